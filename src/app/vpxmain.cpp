@@ -8,6 +8,7 @@
 #include "app/vpxcoordinator.h"
 #include "egc/egc.h"
 #include "events/vpxevent.h"
+#include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
 #include "sound/vpxsound.h"
@@ -28,13 +29,17 @@ void startUp() {
   openInput();
   openGraphics(graphicsLibrary(), window());
   openSounds(soundLibrary());
-  // Join here, in this order: openConsole, openIntro, openMenu, openGame, openScore.
+  // Join here, in this order: openConsole, openIntro, openMenu.
+  openGame();
+  // Joins here: openScore.
   openCoordinator();
 }
 
 void shutDown() {
   closeCoordinator();
-  // Join here, in this order: closeScore, closeGame, closeMenu, closeIntro, closeConsole.
+  // Joins here: closeScore.
+  closeGame();
+  // Join here, in this order: closeMenu, closeIntro, closeConsole.
   closeSounds();
   closeGraphics();
   closeInput();
