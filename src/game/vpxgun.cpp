@@ -27,7 +27,8 @@ EGLVector clampedCursor() {
 
 void buildGravity() {
   DBG_ASSERT(!gravityIsInitialized());
-  const SPLVortex vortex(SPLVector(), SPLCoefficients(), SPLCoefficients(), GRAVITY_MIN_DISTANCE, GRAVITY_MAX_DISTANCE);
+  const SPLVortex vortex(SPLVector(), SPLCoefficients(), SPLCoefficients(), GRAVITY_MIN_DISTANCE,
+                         GRAVITY_MAX_DISTANCE);
   gameModule().gravity = gameModule().physics->addVortex(vortex);
   setGravity();
 }
