@@ -49,6 +49,10 @@ class GameTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // As at the end of the program: QUIT ends the machine before its type goes.
+    post(VPXEventIDs::QUIT);
+    eca::tick(FRAME);
+    eca::clearMessages();
     if (gameInvariant()) closeGame();
     closeSounds();
     closeGraphics();
