@@ -118,6 +118,7 @@ void buildExplosionModels() {
 }
 
 void destroyExplosionModels() {
+  DBG_ASSERT(explosionModelsAreInitialized());
   EGL* egl = gameEGL();
   VPXGameModule& game = gameModule();
   for (std::int32_t s = VPXSizeIDs::SMALL_ID; s < VPXSizeIDs::MAX_SIZE_ID; ++s) {
