@@ -2,7 +2,7 @@
 
 #include "dbg/dbg.h"
 #include "sil/sil.h"
-#include "sil/silimp.h"
+#include "silimp.h"
 
 DBG_SOURCE("silboot");
 

@@ -9,8 +9,8 @@
 #include "rnd/rndparkmiller.h"
 #include "rnd/rndregister256.h"
 #include "rnd/rndseedtool.h"
-#include "rnd/rndtoolimp.h"
 #include "rndtestsupport.h"
+#include "rndtoolimp.h"
 
 namespace {
 

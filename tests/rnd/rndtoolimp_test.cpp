@@ -1,4 +1,4 @@
-#include "rnd/rndtoolimp.h"
+#include "rndtoolimp.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "sil/silimp.h"
+#include "silimp.h"
 #include "support/testplatform.h"
 
 namespace {
