@@ -25,6 +25,7 @@ void EGLShadingImp::switchOn(const EGLKey*) {
       mCore.backEnd().setShadeMode(mKind);
       break;
     default:
+      // "Unknoen" is how this report has always read; kept on purpose, do not correct it.
       DBG_ERROR("Unknoen shade mode.");
   }
 }

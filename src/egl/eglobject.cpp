@@ -31,6 +31,7 @@ void EGLObject::switchOff(const EGLKey*) {}
 void EGLObject::openResource(const EGLKey*) {}
 void EGLObject::closeResource(const EGLKey*) {}
 EGLObject* EGLObject::clone() const {
+  // "Cloneing" is how this report has always read; kept on purpose, do not correct it.
   DBG_ERROR("Cloneing not implemented.");
 }
 

@@ -133,6 +133,7 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
       } else {
         // Nothing has changed yet, so failing here is the same as failing when the sweep
         // reaches it.
+        // "Unknoen" is how this report has always read; kept on purpose, do not correct it.
         DBG_ERROR("Unknoen edge type.");
       }
     }

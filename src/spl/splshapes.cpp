@@ -180,6 +180,8 @@ const SPLVector& SPLSphere::velocity() const {
   return mVelocity;
 }
 double SPLSphere::width() const {
+  // "Sheres" is how this report has always read (unlike its three siblings); kept on purpose,
+  // do not correct it.
   DBG_ERROR("Sheres have no width.");
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "egc/egc.h"
-#include "headlessfixture.h"
+#include "support/headlessfixture.h"
 
 namespace {
 
@@ -73,11 +73,10 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
   EXPECT_FLOAT_EQ(space()->bottom(), -600.0f);
   EXPECT_FLOAT_EQ(space()->top(), 600.0f);
 
-  EXPECT_ASSERTION(spriteType(0), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_ASSERTION(spriteType(MAX_SPRITE_TYPE_ID),
-                   "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_ASSERTION(font(3), "\"Known font ID.\" && (fFonts.end() != found)");
-  EXPECT_ASSERTION(openGraphics(egl, nullptr), "!deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { spriteType(0); }).description(), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { spriteType(MAX_SPRITE_TYPE_ID); }).description(), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { font(3); }).description(), "\"Known font ID.\" && (fFonts.end() != found)");
+  EXPECT_STREQ(caughtException([&] { openGraphics(egl, nullptr); }).description(), "!deviceIsOpen()");
 
   closeGraphics();
   EXPECT_EQ(egl->state(), EGL::CLOSED);
@@ -88,7 +87,7 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
   EXPECT_FALSE(deviceIsOpen() || texturesAreOpen() || spriteTypesAreOpen() || fontsAreOpen() ||
                spaceIsOpen());
   EXPECT_EQ(space(), nullptr);
-  EXPECT_ASSERTION(closeGraphics(), "spaceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { closeGraphics(); }).description(), "spaceIsOpen()");
 }
 
 TEST_F(GraphicsTest, AfterALostDeviceTheSameSpriteTypesAndFontsDrawAgain) {
@@ -106,14 +105,14 @@ TEST_F(GraphicsTest, AfterALostDeviceTheSameSpriteTypesAndFontsDrawAgain) {
   EXPECT_FALSE(deviceIsOpen());
   EXPECT_TRUE(spriteTypesAreOpen() && fontsAreOpen() && spaceIsOpen());
   EXPECT_EQ(egl->state(), EGL::CLOSED);
-  EXPECT_ASSERTION(currentDevice(), "deviceIsOpen()");
-  EXPECT_ASSERTION(closeDevice(), "deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { currentDevice(); }).description(), "deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { closeDevice(); }).description(), "deviceIsOpen()");
   recording->clear();
 
   reopenDevice();
   EXPECT_TRUE(deviceIsOpen());
   EXPECT_EQ(currentDevice()->width(), 800);
-  EXPECT_ASSERTION(reopenDevice(), "!deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { reopenDevice(); }).description(), "!deviceIsOpen()");
   // Every texture and stream went to the new device: 10 sprite types and 2 labels.
   EXPECT_EQ(recording->count(EGLCall::UPLOAD_TEXTURE), 11u);
   EXPECT_EQ(recording->count(EGLCall::UPLOAD_VERTEX_BUFFER), 12u);
@@ -138,8 +137,7 @@ TEST_F(GraphicsTest, ChangingTheModeKeepsEverythingAndRefusesUnknownModes) {
   drawEverything();
   EXPECT_EQ(recording->draws.size(), 10u);
 
-  EXPECT_ASSERTION(changeDevice(VPXDevices::MAX_DEVICE_ID),
-                   "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
+  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::MAX_DEVICE_ID); }).description(), "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
   EXPECT_FALSE(deviceIsOpen()) << "the old mode was closed before the new one was looked for";
 }
 
@@ -148,7 +146,7 @@ TEST_F(GraphicsTest, NoFullScreenModeLargeEnoughStopsStartUp) {
   closeEGL(egl);
   egl = openEGL(HEADLESS_IMPLEMENTATION, nullptr);
   recording = headlessRecording(egl);
-  EXPECT_ASSERTION(openGraphics(egl, nullptr), "someDevicesHaveOkWidth");
+  EXPECT_STREQ(caughtException([&] { openGraphics(egl, nullptr); }).description(), "someDevicesHaveOkWidth");
   EXPECT_FALSE(texturesAreOpen());
 }
 
@@ -185,7 +183,7 @@ TEST_F(GraphicsTest, TheWindowedModeResizesTheWindowFirst) {
 
 TEST_F(GraphicsTest, TheWindowedModeNeedsTheWindow) {
   openGraphics(egl, nullptr);
-  EXPECT_ASSERTION(changeDevice(VPXDevices::WINDOW_DEVICE_ID), "fWindow");
+  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::WINDOW_DEVICE_ID); }).description(), "fWindow");
 }
 
 }  // namespace
