@@ -100,8 +100,10 @@ TEST_F(Headless, DescriptionsComeFromTheAdaptersModes) {
   }
   EXPECT_EQ(windowed, 2);
   EXPECT_EQ(description(SCREEN_TARGET, 640, ARGB_FORMAT)->height(), 480);
-  EXPECT_STREQ(caughtException([&] { egl->device(egl->deviceCount()); }).description(), "mOpenDevices.end() != deviceIterator");
-  EXPECT_STREQ(caughtException([&] { egl->device(-1); }).description(), "mOpenDevices.end() != deviceIterator");
+  EXPECT_STREQ(caughtException([&] { egl->device(egl->deviceCount()); }).description(),
+               "mOpenDevices.end() != deviceIterator");
+  EXPECT_STREQ(caughtException([&] { egl->device(-1); }).description(),
+               "mOpenDevices.end() != deviceIterator");
   EXPECT_EQ(egl->device(), nullptr);
 }
 
@@ -134,9 +136,11 @@ TEST_F(Headless, DescriptionsAreInvalidAfterClose) {
 
 TEST_F(Headless, FacetsRefuseAForeignKey) {
   EGLKey foreign;
-  EXPECT_STREQ(caughtException([&] { egl->device(0)->switchOn(&foreign); }).description(), "isSwitchKey(switchKey)");
+  EXPECT_STREQ(caughtException([&] { egl->device(0)->switchOn(&foreign); }).description(),
+               "isSwitchKey(switchKey)");
   EGLTexture* texture = egl->openTexture(square(4, 0u));
-  EXPECT_STREQ(caughtException([&] { texture->openResource(&foreign); }).description(), "isResourceKey(resourceKey)");
+  EXPECT_STREQ(caughtException([&] { texture->openResource(&foreign); }).description(),
+               "isResourceKey(resourceKey)");
   egl->closeTexture(texture);
 }
 
@@ -157,7 +161,8 @@ TEST_F(Headless, StateFollowsScenesAndTheDevice) {
   EXPECT_EQ(recording->count(EGLCall::TEST_COOPERATIVE_LEVEL), 0u) << "nothing is asked while drawing";
   egl->endScene();
   EXPECT_EQ(egl->state(), EGL::DRAWING) << "still inside the outer scene";
-  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(), "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
+  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(),
+               "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
   egl->endScene();
   EXPECT_EQ(egl->state(), EGL::OPEN);
 
@@ -173,7 +178,8 @@ TEST_F(Headless, StateFollowsScenesAndTheDevice) {
   EXPECT_EQ(egl->state(), EGL::DOWN);
   egl->close();
   EXPECT_EQ(egl->state(), EGL::CLOSED);
-  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(), "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
+  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(),
+               "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
   EXPECT_STREQ(caughtException([&] { egl->endScene(); }).description(), "0 < mSceneDepth");
   egl->closeSpace(space);
 }
@@ -188,12 +194,15 @@ TEST_F(Headless, KindsOutsideTheTablesAreErrors) {
   EXPECT_EQ(egl->interpretation(TRIANGLE_FAN)->kind(), 6);
   EXPECT_EQ(egl->shading(GOURAUD_SHADING)->kind(), 2);
   EXPECT_EQ(egl->blender(ADDITIVE_BLENDING)->kind(), 3);
-  EXPECT_STREQ(caughtException([&] { egl->interpretation(0); }).description(), "Unknown interpretation method.");
-  EXPECT_STREQ(caughtException([&] { egl->interpretation(7); }).description(), "Unknown interpretation method.");
+  EXPECT_STREQ(caughtException([&] { egl->interpretation(0); }).description(),
+               "Unknown interpretation method.");
+  EXPECT_STREQ(caughtException([&] { egl->interpretation(7); }).description(),
+               "Unknown interpretation method.");
   EXPECT_STREQ(caughtException([&] { egl->shading(3); }).description(), "Unknown shading method");
   EXPECT_STREQ(caughtException([&] { egl->blender(4); }).description(), "Unknown blending method.");
   EXPECT_STREQ(caughtException([&] { egl->openStream(3, 4, 0); }).description(), "Unknown vertex format");
-  EXPECT_STREQ(caughtException([&] { egl->openStream(COLORED_VERTICES, -1, 0); }).description(), "\"Valid vertex count.\" && (0 <= vertexCount)");
+  EXPECT_STREQ(caughtException([&] { egl->openStream(COLORED_VERTICES, -1, 0); }).description(),
+               "\"Valid vertex count.\" && (0 <= vertexCount)");
   EXPECT_STREQ(caughtException([&] { openEGL(3, nullptr); }).description(), "Unknown EGL implementation.");
 }
 
@@ -308,7 +317,8 @@ TEST_F(Headless, OnlySquarePowerOfTwoTexturesGetADeviceCopy) {
   for (auto [columns, rows] : refused) {
     EGLImage image;
     image.resize(columns, rows);
-    EXPECT_STREQ(caughtException([&] { egl->openTexture(image); }).description(), "\"Valid texture size.\" && isValidTextureSize(width, height)");
+    EXPECT_STREQ(caughtException([&] { egl->openTexture(image); }).description(),
+                 "\"Valid texture size.\" && isValidTextureSize(width, height)");
   }
   // The refused textures stay listed (the program stops there anyway); close them here.
   for (EGLTexture* refusedTexture : egl->textures()) egl->closeTexture(refusedTexture);
@@ -335,8 +345,10 @@ TEST_F(Headless, TextureAddressesAreTexelCentres) {
 
   EGLTexture* none = egl->nullTexture();
   EXPECT_STREQ(caughtException([&] { none->image(); }).description(), "Null texture has no image.");
-  EXPECT_STREQ(caughtException([&] { none->setImage(square(1, 0u)); }).description(), "Null texture has no image.");
-  EXPECT_STREQ(caughtException([&] { none->adress(0, 0); }).description(), "Null texture can not be adressed.");
+  EXPECT_STREQ(caughtException([&] { none->setImage(square(1, 0u)); }).description(),
+               "Null texture has no image.");
+  EXPECT_STREQ(caughtException([&] { none->adress(0, 0); }).description(),
+               "Null texture can not be adressed.");
   EXPECT_STREQ(caughtException([&] { none->adressU(0); }).description(), "Null texture can not be adressed.");
   EXPECT_STREQ(caughtException([&] { none->adressV(0); }).description(), "Null texture can not be adressed.");
 }
@@ -350,11 +362,23 @@ TEST_F(Headless, StreamOperationsFollowFormatAndKind) {
   EXPECT_EQ(coloured->indexCount(), 0);
   EXPECT_EQ(coloured->format(), COLORED_VERTICES);
   std::vector<EGLVector> adresses;
-  EXPECT_STREQ(caughtException([&] { coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}}); }).description(), "Vertex format has no adresses.");
-  EXPECT_STREQ(caughtException([&] { coloured->adresses(EGLRange{0, 1}, adresses); }).description(), "Vertex format has no adresses.");
+  EXPECT_STREQ(caughtException([&] {
+                 coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}});
+               }).description(),
+               "Vertex format has no adresses.");
+  EXPECT_STREQ(caughtException([&] {
+                 coloured->adresses(EGLRange{0, 1}, adresses);
+               }).description(),
+               "Vertex format has no adresses.");
   std::vector<std::int32_t> indices;
-  EXPECT_STREQ(caughtException([&] { coloured->setIndices(0, EGLRange{0, 1}, {0}); }).description(), "Vertex format has no indices.");
-  EXPECT_STREQ(caughtException([&] { coloured->indices(EGLRange{0, 1}, indices); }).description(), "Vertex format has no indices.");
+  EXPECT_STREQ(caughtException([&] {
+                 coloured->setIndices(0, EGLRange{0, 1}, {0});
+               }).description(),
+               "Vertex format has no indices.");
+  EXPECT_STREQ(caughtException([&] {
+                 coloured->indices(EGLRange{0, 1}, indices);
+               }).description(),
+               "Vertex format has no indices.");
 
   // Source elements 2..4 go to vertices 4..6.
   const std::vector<EGLColor> colors = {1u, 2u, 3u, 4u, 5u, 6u};
@@ -384,7 +408,8 @@ TEST_F(Headless, StreamOperationsFollowFormatAndKind) {
   EXPECT_EQ(clone->vertexCount(), 8);
   clone->colors(EGLRange{4, 1}, out);
   EXPECT_EQ(out[0], EGLColor(0u));
-  EXPECT_STREQ(caughtException([&] { textured->clone(); }).description(), "Index stream cloning not implemented.");
+  EXPECT_STREQ(caughtException([&] { textured->clone(); }).description(),
+               "Index stream cloning not implemented.");
   EGLTransform* transform = egl->openTransform();
   EXPECT_STREQ(caughtException([&] { transform->clone(); }).description(), "Cloneing not implemented.");
   egl->closeTransform(transform);
@@ -404,12 +429,19 @@ TEST_F(Headless, NothingIsWrittenOrReadBeyondTheStream) {
   EXPECT_STREQ(caughtException([&] { stream->setColors(0, EGLRange{1, 2}, two); }).description(), source);
   EXPECT_STREQ(caughtException([&] { stream->setColors(0, EGLRange{0, -1}, two); }).description(), source);
   EXPECT_STREQ(caughtException([&] { stream->colors(EGLRange{2, 3}, out); }).description(), vertices);
-  EXPECT_STREQ(caughtException([&] { stream->colors(EGLRange{0x7FFFFFFF, 2}, out); }).description(), vertices);
+  EXPECT_STREQ(caughtException([&] {
+                 stream->colors(EGLRange{0x7FFFFFFF, 2}, out);
+               }).description(),
+               vertices);
   const char* index =
       "\"Index names a vertex.\" && (0 <= index) && (index < vertexCount()) && (index <= 0xFFFF)";
   EXPECT_STREQ(caughtException([&] { stream->setIndices(0, EGLRange{0, 1}, {4}); }).description(), index);
   EXPECT_STREQ(caughtException([&] { stream->setIndices(0, EGLRange{0, 1}, {-1}); }).description(), index);
-  EXPECT_STREQ(caughtException([&] { stream->setIndices(2, EGLRange{0, 2}, {0, 1}); }).description(), "\"Indices within the stream.\" && rangeWithin(EGLRange{first, range.count}, mIndices.size())");
+  EXPECT_STREQ(
+      caughtException([&] {
+        stream->setIndices(2, EGLRange{0, 2}, {0, 1});
+      }).description(),
+      "\"Indices within the stream.\" && rangeWithin(EGLRange{first, range.count}, mIndices.size())");
   egl->closeStream(stream);
 
   // Indices start as 0, which is no vertex of an empty stream.
@@ -420,9 +452,12 @@ TEST_F(Headless, NothingIsWrittenOrReadBeyondTheStream) {
                      egl->blender(OPAQUE_BLENDING), egl->nullTexture());
   EGLSpace* space = egl->openSpace(-1, 1, -1, 1);
   egl->beginScene(space);
-  EXPECT_STREQ(caughtException([&] { egl->draw(model); }).description(), "\"Index names a vertex.\" && (mIndices[static_cast<std::size_t>(range.first + k)] < vertexCount())");
+  EXPECT_STREQ(
+      caughtException([&] { egl->draw(model); }).description(),
+      "\"Index names a vertex.\" && (mIndices[static_cast<std::size_t>(range.first + k)] < vertexCount())");
   model->setRange(EGLRange{1, 3});
-  EXPECT_STREQ(caughtException([&] { egl->draw(model); }).description(), "\"Indices within the stream.\" && rangeWithin(range, mIndices.size())");
+  EXPECT_STREQ(caughtException([&] { egl->draw(model); }).description(),
+               "\"Indices within the stream.\" && rangeWithin(range, mIndices.size())");
   EXPECT_EQ(recording->draws.size(), 0u);
   egl->endScene();
 }
@@ -587,7 +622,8 @@ TEST_F(Headless, PushedTransformsApplyInTheOrderPushed) {
   EXPECT_EQ(last(EGLCall::SET_VIEW)->matrix, scaling->matrix());
   egl->popTransform();
   EXPECT_EQ(last(EGLCall::SET_VIEW)->matrix, EGLMatrix::identity());
-  EXPECT_STREQ(caughtException([&] { egl->popTransform(); }).description(), "\"Transform pushed before.\" && (1 < mMatrixStack.size())");
+  EXPECT_STREQ(caughtException([&] { egl->popTransform(); }).description(),
+               "\"Transform pushed before.\" && (1 < mMatrixStack.size())");
 
   changeTranslation(egl, translation, EGLVector{-5.0f, 7.0f});
   EXPECT_EQ(translation->matrix().transformPoint(EGLVector{}), (EGLVector{-5.0f, 7.0f}));
@@ -652,16 +688,21 @@ TEST_F(Headless, HoldersAndOpenLists) {
   EXPECT_FALSE(egl->nullTexture()->isHeldBy(model));
   EXPECT_TRUE(egl->models().empty());
   egl->closeStream(stream);
-  EXPECT_STREQ(caughtException([&] { egl->closeStream(stream); }).description(), "std::find(mOpenStreams.begin(), mOpenStreams.end(), stream) != mOpenStreams.end()");
-  EXPECT_STREQ(caughtException([&] { egl->openModel(other, EGLRange{0, 4}, nullptr, egl->shading(FLAT_SHADING),
-                                   egl->blender(ALPHA_BLENDING), egl->nullTexture()); }).description(), "interpretation");
+  EXPECT_STREQ(caughtException([&] { egl->closeStream(stream); }).description(),
+               "std::find(mOpenStreams.begin(), mOpenStreams.end(), stream) != mOpenStreams.end()");
+  EXPECT_STREQ(caughtException([&] {
+                 egl->openModel(other, EGLRange{0, 4}, nullptr, egl->shading(FLAT_SHADING),
+                                egl->blender(ALPHA_BLENDING), egl->nullTexture());
+               }).description(),
+               "interpretation");
   egl->closeStream(other);
 
   EGLTransform* transform = egl->openTransform();
   EXPECT_EQ(transform->matrix(), EGLMatrix::identity());
   EXPECT_EQ(egl->transforms().size(), 1u);
   egl->closeTransform(transform);
-  EXPECT_STREQ(caughtException([&] { egl->closeTransform(transform); }).description(), "\"Object is open on this EGL.\" && (list.end() != objectIterator)");
+  EXPECT_STREQ(caughtException([&] { egl->closeTransform(transform); }).description(),
+               "\"Object is open on this EGL.\" && (list.end() != objectIterator)");
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ TEST(EGLImage, ResizeKeepsSurvivingTexelsAndCopiesAreWhole) {
   EXPECT_EQ(copy.rowCount(), 3);
 
   // Reading outside the picture would read past the texel list.
-  EXPECT_STREQ(caughtException([&] { image.texel(2, 0); }).description(), "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
-  EXPECT_STREQ(caughtException([&] { image.texel(0, -1); }).description(), "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
+  EXPECT_STREQ(caughtException([&] { image.texel(2, 0); }).description(),
+               "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
+  EXPECT_STREQ(caughtException([&] { image.texel(0, -1); }).description(),
+               "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
 }
 
 TEST(EGLRatio, OnlyFractionsFromZeroToOne) {
@@ -186,9 +188,11 @@ TEST_F(ImageFile, BadCountsAndShortFilesAreRefused) {
     EXPECT_EQ(image.columnCount(), 0) << "no partly loaded image";
   }
   EGLImage image;
-  EXPECT_STREQ(caughtException([&] { loadImage((dir / "missing.egl").string(), image); }).description(), "\"Image file open successfully.\" && inputFile.is_open()");
+  EXPECT_STREQ(caughtException([&] { loadImage((dir / "missing.egl").string(), image); }).description(),
+               "\"Image file open successfully.\" && inputFile.is_open()");
   // A folder opens, but has no bytes to read.
-  EXPECT_STREQ(caughtException([&] { loadImage(dir.string(), image); }).description(), "\"Image file header read successfully.\" && inputFile.good()");
+  EXPECT_STREQ(caughtException([&] { loadImage(dir.string(), image); }).description(),
+               "\"Image file header read successfully.\" && inputFile.good()");
 }
 
 }  // namespace

@@ -73,9 +73,12 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
   EXPECT_FLOAT_EQ(space()->bottom(), -600.0f);
   EXPECT_FLOAT_EQ(space()->top(), 600.0f);
 
-  EXPECT_STREQ(caughtException([&] { spriteType(0); }).description(), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_STREQ(caughtException([&] { spriteType(MAX_SPRITE_TYPE_ID); }).description(), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_STREQ(caughtException([&] { font(3); }).description(), "\"Known font ID.\" && (fFonts.end() != found)");
+  EXPECT_STREQ(caughtException([&] { spriteType(0); }).description(),
+               "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { spriteType(MAX_SPRITE_TYPE_ID); }).description(),
+               "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { font(3); }).description(),
+               "\"Known font ID.\" && (fFonts.end() != found)");
   EXPECT_STREQ(caughtException([&] { openGraphics(egl, nullptr); }).description(), "!deviceIsOpen()");
 
   closeGraphics();
@@ -137,7 +140,8 @@ TEST_F(GraphicsTest, ChangingTheModeKeepsEverythingAndRefusesUnknownModes) {
   drawEverything();
   EXPECT_EQ(recording->draws.size(), 10u);
 
-  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::MAX_DEVICE_ID); }).description(), "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
+  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::MAX_DEVICE_ID); }).description(),
+               "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
   EXPECT_FALSE(deviceIsOpen()) << "the old mode was closed before the new one was looked for";
 }
 

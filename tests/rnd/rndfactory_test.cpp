@@ -14,7 +14,6 @@
 
 namespace {
 
-
 constexpr std::uint32_t MASK = 0x5A6C9152;
 
 std::vector<double> sample(RNDTool& tool) {

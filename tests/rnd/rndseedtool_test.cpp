@@ -10,7 +10,6 @@
 
 namespace {
 
-
 constexpr std::uint32_t MASK = 0x5A6C9152;
 
 // Fixed clocks: what each source returns, and whether it was asked at all.

@@ -227,8 +227,8 @@ TEST(RNDToolImp, RefusesUnknownGausseanMethods) {
     const auto failure = caughtException([&] { RNDToolImp tool(RNDParkMiller(), method); });
     EXPECT_STREQ(failure.title(), "Assertion failure");
     EXPECT_STREQ(failure.description(),
-              "(gausseanMethod>LEAST_GAUSSEAN_METHOD)&&(gausseanMethod<LARGEST_GAUSSEAN_METHOD)&&\"Valid "
-              "method.\"");
+                 "(gausseanMethod>LEAST_GAUSSEAN_METHOD)&&(gausseanMethod<LARGEST_GAUSSEAN_METHOD)&&\"Valid "
+                 "method.\"");
     EXPECT_STREQ(failure.file(), "rndtoolimp");
   }
 }
