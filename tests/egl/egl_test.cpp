@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "egl/eglboot.h"
@@ -362,23 +364,26 @@ TEST_F(Headless, StreamOperationsFollowFormatAndKind) {
   EXPECT_EQ(coloured->indexCount(), 0);
   EXPECT_EQ(coloured->format(), COLORED_VERTICES);
   std::vector<EGLVector> adresses;
-  EXPECT_STREQ(caughtException([&] {
-                 coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}});
-               }).description(),
-               "Vertex format has no adresses.");
-  EXPECT_STREQ(caughtException([&] {
-                 coloured->adresses(EGLRange{0, 1}, adresses);
-               }).description(),
-               "Vertex format has no adresses.");
   std::vector<std::int32_t> indices;
-  EXPECT_STREQ(caughtException([&] {
-                 coloured->setIndices(0, EGLRange{0, 1}, {0});
-               }).description(),
-               "Vertex format has no indices.");
-  EXPECT_STREQ(caughtException([&] {
-                 coloured->indices(EGLRange{0, 1}, indices);
-               }).description(),
-               "Vertex format has no indices.");
+  const std::pair<std::function<void()>, const char*> missing[] = {
+      {[&] {
+         coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}});
+       },
+       "Vertex format has no adresses."},
+      {[&] {
+         coloured->adresses(EGLRange{0, 1}, adresses);
+       },
+       "Vertex format has no adresses."},
+      {[&] {
+         coloured->setIndices(0, EGLRange{0, 1}, {0});
+       },
+       "Vertex format has no indices."},
+      {[&] {
+         coloured->indices(EGLRange{0, 1}, indices);
+       },
+       "Vertex format has no indices."},
+  };
+  for (const auto& [call, text] : missing) EXPECT_STREQ(caughtException(call).description(), text);
 
   // Source elements 2..4 go to vertices 4..6.
   const std::vector<EGLColor> colors = {1u, 2u, 3u, 4u, 5u, 6u};
