@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "eca/eca.h"
-#include "egc/egc.h"
+#include "egc/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "events/vpxevent.h"

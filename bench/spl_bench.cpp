@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "splscene.h"
+#include "support/splscene.h"
 
 namespace {
 

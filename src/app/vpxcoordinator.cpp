@@ -3,7 +3,7 @@
 #include "app/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egc.h"
+#include "egc/egcplatform.h"
 #include "egl/egl.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/vpxcoordinator.h"
-#include "egc/egc.h"
+#include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"

@@ -8,14 +8,6 @@
 DBG_SOURCE("eca");
 
 namespace {
-void addReferenceTo(ECAObject* object) {
-  if (object) object->addReference();
-}
-
-void releaseReferenceTo(ECAObject* object) {
-  if (object) object->releaseReference();
-}
-
 // Everything the library keeps for the whole program. Built on first use so that no other
 // static object can reach it before it exists.
 struct LibraryState {
@@ -184,55 +176,13 @@ ECAState::~ECAState() {
 ECATransition::ECATransition(ECAState* fromState, ECAEvent* event, ECACondition* condition, ECAAction* action,
                              ECAState* toState)
     : mFromState(fromState), mEvent(event), mCondition(condition), mAction(action), mToState(toState) {
-  // A machine that fires the transition dereferences all five.
+  // A machine that fires the transition dereferences all five. A refused transition gives back
+  // the references its members took, as they go.
   DBG_ASSERT(fromState);
   DBG_ASSERT(event);
   DBG_ASSERT(condition);
   DBG_ASSERT(action);
   DBG_ASSERT(toState);
-  addReferences();
-}
-
-ECATransition::ECATransition(const ECATransition& other)
-    : mFromState(other.mFromState),
-      mEvent(other.mEvent),
-      mCondition(other.mCondition),
-      mAction(other.mAction),
-      mToState(other.mToState) {
-  addReferences();
-}
-
-ECATransition& ECATransition::operator=(const ECATransition& other) {
-  if (this != &other) {
-    releaseReferences();
-    mFromState = other.mFromState;
-    mEvent = other.mEvent;
-    mCondition = other.mCondition;
-    mAction = other.mAction;
-    mToState = other.mToState;
-    addReferences();
-  }
-  return *this;
-}
-
-ECATransition::~ECATransition() {
-  releaseReferences();
-}
-
-void ECATransition::addReferences() const {
-  mFromState->addReference();
-  mEvent->addReference();
-  mCondition->addReference();
-  mAction->addReference();
-  mToState->addReference();
-}
-
-void ECATransition::releaseReferences() const {
-  mFromState->releaseReference();
-  mEvent->releaseReference();
-  mCondition->releaseReference();
-  mAction->releaseReference();
-  mToState->releaseReference();
 }
 
 // Machine type.
@@ -329,41 +279,7 @@ void ECAMachine::enterState(ECAState* state) {
 ECAMessage::ECAMessage(ECAEvent* event) : ECAMessage(event, nullptr, nullptr) {}
 
 ECAMessage::ECAMessage(ECAEvent* event, ECAMachine* machine, ECAMachineType* machineType)
-    : mEvent(event), mMachine(machine), mMachineType(machineType) {
-  addReferences();
-}
-
-ECAMessage::ECAMessage(const ECAMessage& other)
-    : mEvent(other.mEvent), mMachine(other.mMachine), mMachineType(other.mMachineType) {
-  addReferences();
-}
-
-ECAMessage& ECAMessage::operator=(const ECAMessage& other) {
-  if (this != &other) {
-    releaseReferences();
-    mEvent = other.mEvent;
-    mMachine = other.mMachine;
-    mMachineType = other.mMachineType;
-    addReferences();
-  }
-  return *this;
-}
-
-ECAMessage::~ECAMessage() {
-  releaseReferences();
-}
-
-void ECAMessage::addReferences() const {
-  addReferenceTo(mEvent);
-  addReferenceTo(mMachine);
-  addReferenceTo(mMachineType);
-}
-
-void ECAMessage::releaseReferences() const {
-  releaseReferenceTo(mEvent);
-  releaseReferenceTo(mMachine);
-  releaseReferenceTo(mMachineType);
-}
+    : mEvent(event), mMachine(machine), mMachineType(machineType) {}
 
 // Message action.
 

@@ -1,5 +1,7 @@
 #include "egc/egcsdl.h"
 
+#include "egc/egcplatform.h"
+
 std::int32_t virtualKeyForSDLKey(SDL_Keycode key) {
   if (SDLK_a <= key && key <= SDLK_z) return 65 + (key - SDLK_a);
   if (SDLK_0 <= key && key <= SDLK_9) return 48 + (key - SDLK_0);

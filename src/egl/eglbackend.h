@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "egl/egl.h"
-#include "egl/eglheadless.h"
+#include "egl/egldevicetypes.h"
 
 struct EGLDeviceSettings {
   std::int32_t adapter = 0;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dbg/dbg.h"
-#include "eglimp.h"
+#include "eglcore.h"
 
 DBG_SOURCE("eglboot");
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dbg/dbg.h"
-#include "eglimp.h"
+#include "eglcore.h"
 
 DBG_SOURCE("eglheadless");
 

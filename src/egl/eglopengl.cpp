@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "dbg/dbg.h"
-#include "eglimp.h"
+#include "eglcore.h"
 
 DBG_SOURCE("eglopengl");
 

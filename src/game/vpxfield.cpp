@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egc.h"
+#include "egc/egcplatform.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 

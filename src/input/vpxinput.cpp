@@ -1,6 +1,7 @@
 #include "input/vpxinput.h"
 
 #include "dbg/dbg.h"
+#include "egc/egcplatform.h"
 #include "sil/sil.h"
 
 DBG_SOURCE("vpxinput");

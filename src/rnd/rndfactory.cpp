@@ -6,7 +6,7 @@
 #include "rnd/rnd.h"
 #include "rnd/rndparkmiller.h"
 #include "rnd/rndregister256.h"
-#include "rnd/rndtoolimp.h"
+#include "rndtoolimp.h"
 
 DBG_SOURCE("rndfactory");
 

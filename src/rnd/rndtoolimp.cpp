@@ -1,4 +1,4 @@
-#include "rnd/rndtoolimp.h"
+#include "rndtoolimp.h"
 
 #include <cmath>
 #include <limits>

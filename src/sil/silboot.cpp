@@ -2,8 +2,8 @@
 
 #include "dbg/dbg.h"
 #include "sil/sil.h"
-#include "sil/silimp.h"
 #include "silheadless_source.h"
+#include "silimp.h"
 
 DBG_SOURCE("silboot");
 

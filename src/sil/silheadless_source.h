@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sil/silheadless.h"
-#include "sil/silimp.h"
+#include "silimp.h"
 
 class SILHeadlessSource : public SILDeviceSource {
  public:

@@ -1,4 +1,4 @@
-#include "sil/silimp.h"
+#include "silimp.h"
 
 #include <SDL2/SDL.h>
 

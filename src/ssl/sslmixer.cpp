@@ -10,6 +10,8 @@
 
 #include "dbg/dbg.h"
 
+// A back end, yet it reports as "sslimp", the name the sound library's reports have always
+// carried; kept on purpose, do not rename it.
 DBG_SOURCE("sslimp");
 
 namespace {

@@ -4,6 +4,8 @@
 #include "ssl/sslrecording.h"
 #include "sslbackend.h"
 
+// A back end, yet it reports as "sslimp", the name the sound library's reports have always
+// carried; kept on purpose, do not rename it.
 DBG_SOURCE("sslimp");
 
 namespace {

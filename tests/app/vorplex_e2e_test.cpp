@@ -67,9 +67,15 @@ TEST(VorplexEndToEnd, KeysTextAndMouseBecomeEventsCharactersAndPositions) {
   EXPECT_THAT(probe.standardOutput(), HasSubstr("ended\n"));
 }
 
-TEST(VorplexEndToEnd, TheProgramStartsAndEndsWhenNothingRunsYet) {
+TEST(VorplexEndToEnd, TheProgramRunsUntilTheDesktopAsksItToClose) {
   e2e::VirtualScreen screen(800, 600);
   e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
+  e2e::Desktop desktop(screen);
+  const std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << game.standardError();
+  e2e::pause(1.0);
+  EXPECT_TRUE(game.isRunning());
+  desktop.closeWindow(id);
   EXPECT_EQ(game.wait(20.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
 }

@@ -9,7 +9,7 @@
 
 #include "app/vpxcoordinator.h"
 #include "app/vpxmain.h"
-#include "egc/egc.h"
+#include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
 #include "recordingmachine.h"

@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
-#include "egltesting.h"
+#include "support/caughtexception.h"
 
 namespace {
 
@@ -100,8 +102,10 @@ TEST_F(Headless, DescriptionsComeFromTheAdaptersModes) {
   }
   EXPECT_EQ(windowed, 2);
   EXPECT_EQ(description(SCREEN_TARGET, 640, ARGB_FORMAT)->height(), 480);
-  EXPECT_FAILS_WITH(egl->device(egl->deviceCount()), "mOpenDevices.end() != deviceIterator");
-  EXPECT_FAILS_WITH(egl->device(-1), "mOpenDevices.end() != deviceIterator");
+  EXPECT_STREQ(caughtException([&] { egl->device(egl->deviceCount()); }).description(),
+               "mOpenDevices.end() != deviceIterator");
+  EXPECT_STREQ(caughtException([&] { egl->device(-1); }).description(),
+               "mOpenDevices.end() != deviceIterator");
   EXPECT_EQ(egl->device(), nullptr);
 }
 
@@ -128,15 +132,17 @@ TEST_F(Headless, DescriptionsAreInvalidAfterClose) {
   EXPECT_FALSE(opened->flag);
   egl->close();
   EXPECT_EQ(egl->device(), nullptr);
-  EXPECT_FAILS_WITH(egl->open(before), "isOpen(device)");
+  EXPECT_STREQ(caughtException([&] { egl->open(before); }).description(), "isOpen(device)");
   EXPECT_NO_THROW(egl->open(description(SCREEN_TARGET, 800)));
 }
 
 TEST_F(Headless, FacetsRefuseAForeignKey) {
   EGLKey foreign;
-  EXPECT_FAILS_WITH(egl->device(0)->switchOn(&foreign), "isSwitchKey(switchKey)");
+  EXPECT_STREQ(caughtException([&] { egl->device(0)->switchOn(&foreign); }).description(),
+               "isSwitchKey(switchKey)");
   EGLTexture* texture = egl->openTexture(square(4, 0u));
-  EXPECT_FAILS_WITH(texture->openResource(&foreign), "isResourceKey(resourceKey)");
+  EXPECT_STREQ(caughtException([&] { texture->openResource(&foreign); }).description(),
+               "isResourceKey(resourceKey)");
   egl->closeTexture(texture);
 }
 
@@ -157,7 +163,8 @@ TEST_F(Headless, StateFollowsScenesAndTheDevice) {
   EXPECT_EQ(recording->count(EGLCall::TEST_COOPERATIVE_LEVEL), 0u) << "nothing is asked while drawing";
   egl->endScene();
   EXPECT_EQ(egl->state(), EGL::DRAWING) << "still inside the outer scene";
-  EXPECT_FAILS_WITH(egl->close(), "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
+  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(),
+               "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
   egl->endScene();
   EXPECT_EQ(egl->state(), EGL::OPEN);
 
@@ -173,14 +180,15 @@ TEST_F(Headless, StateFollowsScenesAndTheDevice) {
   EXPECT_EQ(egl->state(), EGL::DOWN);
   egl->close();
   EXPECT_EQ(egl->state(), EGL::CLOSED);
-  EXPECT_FAILS_WITH(egl->close(), "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
-  EXPECT_FAILS_WITH(egl->endScene(), "0 < mSceneDepth");
+  EXPECT_STREQ(caughtException([&] { egl->close(); }).description(),
+               "(OPEN == mState) || (PAUSED == mState) || (DOWN == mState)");
+  EXPECT_STREQ(caughtException([&] { egl->endScene(); }).description(), "0 < mSceneDepth");
   egl->closeSpace(space);
 }
 
 TEST_F(Headless, DestroyingNeedsAClosedEGL) {
   openWindowed();
-  EXPECT_FAILS_WITH(closeEGL(egl), "CLOSED == mState");
+  EXPECT_STREQ(caughtException([&] { closeEGL(egl); }).description(), "CLOSED == mState");
   EXPECT_TRUE(isOpenEGL(egl));
 }
 
@@ -188,14 +196,16 @@ TEST_F(Headless, KindsOutsideTheTablesAreErrors) {
   EXPECT_EQ(egl->interpretation(TRIANGLE_FAN)->kind(), 6);
   EXPECT_EQ(egl->shading(GOURAUD_SHADING)->kind(), 2);
   EXPECT_EQ(egl->blender(ADDITIVE_BLENDING)->kind(), 3);
-  EXPECT_FAILS_WITH(egl->interpretation(0), "Unknown interpretation method.");
-  EXPECT_FAILS_WITH(egl->interpretation(7), "Unknown interpretation method.");
-  EXPECT_FAILS_WITH(egl->shading(3), "Unknown shading method");
-  EXPECT_FAILS_WITH(egl->blender(4), "Unknown blending method.");
-  EXPECT_FAILS_WITH(egl->openStream(3, 4, 0), "Unknown vertex format");
-  EXPECT_FAILS_WITH(egl->openStream(COLORED_VERTICES, -1, 0),
-                    "\"Valid vertex count.\" && (0 <= vertexCount)");
-  EXPECT_FAILS_WITH(openEGL(3, nullptr), "Unknown EGL implementation.");
+  EXPECT_STREQ(caughtException([&] { egl->interpretation(0); }).description(),
+               "Unknown interpretation method.");
+  EXPECT_STREQ(caughtException([&] { egl->interpretation(7); }).description(),
+               "Unknown interpretation method.");
+  EXPECT_STREQ(caughtException([&] { egl->shading(3); }).description(), "Unknown shading method");
+  EXPECT_STREQ(caughtException([&] { egl->blender(4); }).description(), "Unknown blending method.");
+  EXPECT_STREQ(caughtException([&] { egl->openStream(3, 4, 0); }).description(), "Unknown vertex format");
+  EXPECT_STREQ(caughtException([&] { egl->openStream(COLORED_VERTICES, -1, 0); }).description(),
+               "\"Valid vertex count.\" && (0 <= vertexCount)");
+  EXPECT_STREQ(caughtException([&] { openEGL(3, nullptr); }).description(), "Unknown EGL implementation.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,14 +267,14 @@ TEST_F(Headless, ChangesNestAndUploadWhenTheOutermostEnds) {
   egl->endChange(stream);
   ASSERT_EQ(recording->count(EGLCall::UPLOAD_VERTEX_BUFFER), 1u);
   EXPECT_EQ(words(last(EGLCall::UPLOAD_VERTEX_BUFFER)->data)[3], 0xFFABCDEFu);
-  EXPECT_FAILS_WITH(egl->endChange(stream), "isChanging()");
+  EXPECT_STREQ(caughtException([&] { egl->endChange(stream); }).description(), "isChanging()");
 
   // An indexed stream uploads its vertices, then its indices, and cannot be drawn mid-change.
   EGLStream* indexed = egl->openStream(COLORED_VERTICES, 3, 3);
   recording->clear();
   egl->beginChange(indexed);
   indexed->setIndices(0, EGLRange{0, 3}, {2, 1, 0});
-  EXPECT_FAILS_WITH(indexed->draw(EGLRange{0, 3}), "!isChanging()");
+  EXPECT_STREQ(caughtException([&] { indexed->draw(EGLRange{0, 3}); }).description(), "!isChanging()");
   egl->endChange(indexed);
   EXPECT_EQ(recording->callsExcept({}),
             (std::vector<EGLCall>{EGLCall::UPLOAD_VERTEX_BUFFER, EGLCall::UPLOAD_INDEX_BUFFER}));
@@ -289,10 +299,10 @@ TEST_F(Headless, TexelsReachTheDeviceAsBlueGreenRedAlpha) {
 
   // A new image goes up when the change ends; one of another size gets a device texture of its
   // own size rather than overrunning the old one.
-  EXPECT_FAILS_WITH(texture->setImage(square(2, 0u)), "isChanging()");
+  EXPECT_STREQ(caughtException([&] { texture->setImage(square(2, 0u)); }).description(), "isChanging()");
   egl->beginChange(texture);
   texture->setImage(square(4, EGLColor(0x11223344u)));
-  EXPECT_FAILS_WITH(texture->applyChange(nullptr), "!isChanging()");
+  EXPECT_STREQ(caughtException([&] { texture->applyChange(nullptr); }).description(), "!isChanging()");
   egl->endChange(texture);
   const EGLRecordedCall* created = last(EGLCall::CREATE_TEXTURE);
   EXPECT_EQ(created->value, 4);
@@ -309,8 +319,8 @@ TEST_F(Headless, OnlySquarePowerOfTwoTexturesGetADeviceCopy) {
   for (auto [columns, rows] : refused) {
     EGLImage image;
     image.resize(columns, rows);
-    EXPECT_FAILS_WITH(egl->openTexture(image),
-                      "\"Valid texture size.\" && isValidTextureSize(width, height)");
+    EXPECT_STREQ(caughtException([&] { egl->openTexture(image); }).description(),
+                 "\"Valid texture size.\" && isValidTextureSize(width, height)");
   }
   // The refused textures stay listed (the program stops there anyway); close them here.
   for (EGLTexture* refusedTexture : egl->textures()) egl->closeTexture(refusedTexture);
@@ -336,11 +346,13 @@ TEST_F(Headless, TextureAddressesAreTexelCentres) {
   egl->closeTexture(texture);
 
   EGLTexture* none = egl->nullTexture();
-  EXPECT_FAILS_WITH(none->image(), "Null texture has no image.");
-  EXPECT_FAILS_WITH(none->setImage(square(1, 0u)), "Null texture has no image.");
-  EXPECT_FAILS_WITH(none->adress(0, 0), "Null texture can not be adressed.");
-  EXPECT_FAILS_WITH(none->adressU(0), "Null texture can not be adressed.");
-  EXPECT_FAILS_WITH(none->adressV(0), "Null texture can not be adressed.");
+  EXPECT_STREQ(caughtException([&] { none->image(); }).description(), "Null texture has no image.");
+  EXPECT_STREQ(caughtException([&] { none->setImage(square(1, 0u)); }).description(),
+               "Null texture has no image.");
+  EXPECT_STREQ(caughtException([&] { none->adress(0, 0); }).description(),
+               "Null texture can not be adressed.");
+  EXPECT_STREQ(caughtException([&] { none->adressU(0); }).description(), "Null texture can not be adressed.");
+  EXPECT_STREQ(caughtException([&] { none->adressV(0); }).description(), "Null texture can not be adressed.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,12 +364,26 @@ TEST_F(Headless, StreamOperationsFollowFormatAndKind) {
   EXPECT_EQ(coloured->indexCount(), 0);
   EXPECT_EQ(coloured->format(), COLORED_VERTICES);
   std::vector<EGLVector> adresses;
-  EXPECT_FAILS_WITH(coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}}),
-                    "Vertex format has no adresses.");
-  EXPECT_FAILS_WITH(coloured->adresses(EGLRange{0, 1}, adresses), "Vertex format has no adresses.");
   std::vector<std::int32_t> indices;
-  EXPECT_FAILS_WITH(coloured->setIndices(0, EGLRange{0, 1}, {0}), "Vertex format has no indices.");
-  EXPECT_FAILS_WITH(coloured->indices(EGLRange{0, 1}, indices), "Vertex format has no indices.");
+  const std::pair<std::function<void()>, const char*> missing[] = {
+      {[&] {
+         coloured->setAdresses(0, EGLRange{0, 1}, {EGLVector{}});
+       },
+       "Vertex format has no adresses."},
+      {[&] {
+         coloured->adresses(EGLRange{0, 1}, adresses);
+       },
+       "Vertex format has no adresses."},
+      {[&] {
+         coloured->setIndices(0, EGLRange{0, 1}, {0});
+       },
+       "Vertex format has no indices."},
+      {[&] {
+         coloured->indices(EGLRange{0, 1}, indices);
+       },
+       "Vertex format has no indices."},
+  };
+  for (const auto& [call, text] : missing) EXPECT_STREQ(caughtException(call).description(), text);
 
   // Source elements 2..4 go to vertices 4..6.
   const std::vector<EGLColor> colors = {1u, 2u, 3u, 4u, 5u, 6u};
@@ -387,9 +413,10 @@ TEST_F(Headless, StreamOperationsFollowFormatAndKind) {
   EXPECT_EQ(clone->vertexCount(), 8);
   clone->colors(EGLRange{4, 1}, out);
   EXPECT_EQ(out[0], EGLColor(0u));
-  EXPECT_FAILS_WITH(textured->clone(), "Index stream cloning not implemented.");
+  EXPECT_STREQ(caughtException([&] { textured->clone(); }).description(),
+               "Index stream cloning not implemented.");
   EGLTransform* transform = egl->openTransform();
-  EXPECT_FAILS_WITH(transform->clone(), "Cloneing not implemented.");
+  EXPECT_STREQ(caughtException([&] { transform->clone(); }).description(), "Cloneing not implemented.");
   egl->closeTransform(transform);
   egl->closeStream(coloured);
   egl->closeStream(textured);
@@ -402,18 +429,23 @@ TEST_F(Headless, NothingIsWrittenOrReadBeyondTheStream) {
   const char* vertices =
       "\"Vertices within the stream.\" && rangeWithin(vertices, static_cast<std::size_t>(mVertexCount))";
   const char* source = "\"Source range within the source.\" && rangeWithin(range, colors.size())";
-  EXPECT_FAILS_WITH(stream->setColors(3, EGLRange{0, 2}, two), vertices);
-  EXPECT_FAILS_WITH(stream->setColors(-1, EGLRange{0, 1}, two), vertices);
-  EXPECT_FAILS_WITH(stream->setColors(0, EGLRange{1, 2}, two), source);
-  EXPECT_FAILS_WITH(stream->setColors(0, EGLRange{0, -1}, two), source);
-  EXPECT_FAILS_WITH(stream->colors(EGLRange{2, 3}, out), vertices);
-  EXPECT_FAILS_WITH(stream->colors(EGLRange{0x7FFFFFFF, 2}, out), vertices);
+  EXPECT_STREQ(caughtException([&] { stream->setColors(3, EGLRange{0, 2}, two); }).description(), vertices);
+  EXPECT_STREQ(caughtException([&] { stream->setColors(-1, EGLRange{0, 1}, two); }).description(), vertices);
+  EXPECT_STREQ(caughtException([&] { stream->setColors(0, EGLRange{1, 2}, two); }).description(), source);
+  EXPECT_STREQ(caughtException([&] { stream->setColors(0, EGLRange{0, -1}, two); }).description(), source);
+  EXPECT_STREQ(caughtException([&] { stream->colors(EGLRange{2, 3}, out); }).description(), vertices);
+  EXPECT_STREQ(caughtException([&] {
+                 stream->colors(EGLRange{0x7FFFFFFF, 2}, out);
+               }).description(),
+               vertices);
   const char* index =
       "\"Index names a vertex.\" && (0 <= index) && (index < vertexCount()) && (index <= 0xFFFF)";
-  EXPECT_FAILS_WITH(stream->setIndices(0, EGLRange{0, 1}, {4}), index);
-  EXPECT_FAILS_WITH(stream->setIndices(0, EGLRange{0, 1}, {-1}), index);
-  EXPECT_FAILS_WITH(
-      stream->setIndices(2, EGLRange{0, 2}, {0, 1}),
+  EXPECT_STREQ(caughtException([&] { stream->setIndices(0, EGLRange{0, 1}, {4}); }).description(), index);
+  EXPECT_STREQ(caughtException([&] { stream->setIndices(0, EGLRange{0, 1}, {-1}); }).description(), index);
+  EXPECT_STREQ(
+      caughtException([&] {
+        stream->setIndices(2, EGLRange{0, 2}, {0, 1});
+      }).description(),
       "\"Indices within the stream.\" && rangeWithin(EGLRange{first, range.count}, mIndices.size())");
   egl->closeStream(stream);
 
@@ -425,12 +457,12 @@ TEST_F(Headless, NothingIsWrittenOrReadBeyondTheStream) {
                      egl->blender(OPAQUE_BLENDING), egl->nullTexture());
   EGLSpace* space = egl->openSpace(-1, 1, -1, 1);
   egl->beginScene(space);
-  EXPECT_FAILS_WITH(
-      egl->draw(model),
+  EXPECT_STREQ(
+      caughtException([&] { egl->draw(model); }).description(),
       "\"Index names a vertex.\" && (mIndices[static_cast<std::size_t>(range.first + k)] < vertexCount())");
   model->setRange(EGLRange{1, 3});
-  EXPECT_FAILS_WITH(egl->draw(model),
-                    "\"Indices within the stream.\" && rangeWithin(range, mIndices.size())");
+  EXPECT_STREQ(caughtException([&] { egl->draw(model); }).description(),
+               "\"Indices within the stream.\" && rangeWithin(range, mIndices.size())");
   EXPECT_EQ(recording->draws.size(), 0u);
   egl->endScene();
 }
@@ -452,7 +484,7 @@ TEST_F(Headless, PrimitiveCountsByType) {
     EXPECT_EQ(recording->draws.back().primitiveCount, c.primitives);
     EXPECT_EQ(recording->draws.back().primitiveType, c.type);
   }
-  EXPECT_FAILS_WITH(primitiveCount(7, 3), "Unknown D3D primitive type.");
+  EXPECT_STREQ(caughtException([&] { primitiveCount(7, 3); }).description(), "Unknown D3D primitive type.");
   egl->endScene();
 }
 
@@ -505,7 +537,7 @@ TEST_F(Headless, ModelsSwitchOnlyThePartsThatDiffer) {
   EXPECT_EQ(recording->callsExcept({}), everything);
   egl->endScene();
 
-  EXPECT_FAILS_WITH(egl->draw(first), "DRAWING == mState");
+  EXPECT_STREQ(caughtException([&] { egl->draw(first); }).description(), "DRAWING == mState");
 }
 
 // A label changing its text mid-scene closes the stream and texture just drawn with and opens new
@@ -595,13 +627,14 @@ TEST_F(Headless, PushedTransformsApplyInTheOrderPushed) {
   EXPECT_EQ(last(EGLCall::SET_VIEW)->matrix, scaling->matrix());
   egl->popTransform();
   EXPECT_EQ(last(EGLCall::SET_VIEW)->matrix, EGLMatrix::identity());
-  EXPECT_FAILS_WITH(egl->popTransform(), "\"Transform pushed before.\" && (1 < mMatrixStack.size())");
+  EXPECT_STREQ(caughtException([&] { egl->popTransform(); }).description(),
+               "\"Transform pushed before.\" && (1 < mMatrixStack.size())");
 
   changeTranslation(egl, translation, EGLVector{-5.0f, 7.0f});
   EXPECT_EQ(translation->matrix().transformPoint(EGLVector{}), (EGLVector{-5.0f, 7.0f}));
   egl->close();
-  EXPECT_FAILS_WITH(egl->pushTransform(rotation), "d3DDeviceIsOpen()");
-  EXPECT_FAILS_WITH(egl->popTransform(), "d3DDeviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { egl->pushTransform(rotation); }).description(), "d3DDeviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { egl->popTransform(); }).description(), "d3DDeviceIsOpen()");
 }
 
 TEST_F(Headless, SpaceProjectsItsBoundsOntoThePicture) {
@@ -621,14 +654,14 @@ TEST_F(Headless, SpaceProjectsItsBoundsOntoThePicture) {
   EXPECT_EQ(space->bottom(), 0.0f);
   EXPECT_EQ(space->top(), 50.0f);
   EXPECT_EQ(space->projection().transformPoint(EGLVector{100.0f, 50.0f}), (EGLVector{1.0f, 1.0f}));
-  EXPECT_FAILS_WITH(space->unproject(EGLVector{}), "Not implemented.");
+  EXPECT_STREQ(caughtException([&] { space->unproject(EGLVector{}); }).description(), "Not implemented.");
 }
 
 TEST_F(Headless, DrawingNeedsADevice) {
   EGLSpace* space = egl->openSpace(-1, 1, -1, 1);
-  EXPECT_FAILS_WITH(egl->beginScene(space), "d3DDeviceIsOpen()");
-  EXPECT_FAILS_WITH(egl->clear(0u), "d3DDeviceIsOpen()");
-  EXPECT_FAILS_WITH(egl->present(), "d3DDeviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { egl->beginScene(space); }).description(), "d3DDeviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { egl->clear(0u); }).description(), "d3DDeviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { egl->present(); }).description(), "d3DDeviceIsOpen()");
   openWindowed();
   egl->beginScene(space);
   egl->clear(0xFF102030u);
@@ -660,19 +693,21 @@ TEST_F(Headless, HoldersAndOpenLists) {
   EXPECT_FALSE(egl->nullTexture()->isHeldBy(model));
   EXPECT_TRUE(egl->models().empty());
   egl->closeStream(stream);
-  EXPECT_FAILS_WITH(egl->closeStream(stream),
-                    "std::find(mOpenStreams.begin(), mOpenStreams.end(), stream) != mOpenStreams.end()");
-  EXPECT_FAILS_WITH(egl->openModel(other, EGLRange{0, 4}, nullptr, egl->shading(FLAT_SHADING),
-                                   egl->blender(ALPHA_BLENDING), egl->nullTexture()),
-                    "interpretation");
+  EXPECT_STREQ(caughtException([&] { egl->closeStream(stream); }).description(),
+               "std::find(mOpenStreams.begin(), mOpenStreams.end(), stream) != mOpenStreams.end()");
+  EXPECT_STREQ(caughtException([&] {
+                 egl->openModel(other, EGLRange{0, 4}, nullptr, egl->shading(FLAT_SHADING),
+                                egl->blender(ALPHA_BLENDING), egl->nullTexture());
+               }).description(),
+               "interpretation");
   egl->closeStream(other);
 
   EGLTransform* transform = egl->openTransform();
   EXPECT_EQ(transform->matrix(), EGLMatrix::identity());
   EXPECT_EQ(egl->transforms().size(), 1u);
   egl->closeTransform(transform);
-  EXPECT_FAILS_WITH(egl->closeTransform(transform),
-                    "\"Object is open on this EGL.\" && (list.end() != objectIterator)");
+  EXPECT_STREQ(caughtException([&] { egl->closeTransform(transform); }).description(),
+               "\"Object is open on this EGL.\" && (list.end() != objectIterator)");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "egl/eglboot.h"
-#include "egltesting.h"
+#include "support/caughtexception.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "egltesting.h"
+#include "support/caughtexception.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +45,17 @@ TEST(EGLImage, ResizeKeepsSurvivingTexelsAndCopiesAreWhole) {
   EXPECT_EQ(copy.rowCount(), 3);
 
   // Reading outside the picture would read past the texel list.
-  EXPECT_FAILS_WITH(image.texel(2, 0),
-                    "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
-  EXPECT_FAILS_WITH(image.texel(0, -1),
-                    "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
+  EXPECT_STREQ(caughtException([&] { image.texel(2, 0); }).description(),
+               "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
+  EXPECT_STREQ(caughtException([&] { image.texel(0, -1); }).description(),
+               "(0 <= column) && (column < mColumnCount) && (0 <= row) && (row < mRowCount)");
 }
 
 TEST(EGLRatio, OnlyFractionsFromZeroToOne) {
   EXPECT_FLOAT_EQ(EGLRatio(0.5f).value(), 0.5f);
   EXPECT_NO_THROW(EGLRatio(1.0f));
-  EXPECT_FAILS_WITH(EGLRatio(1.5f), "invariant()");
-  EXPECT_FAILS_WITH(EGLRatio(-0.1f), "invariant()");
+  EXPECT_STREQ(caughtException([&] { EGLRatio(1.5f); }).description(), "invariant()");
+  EXPECT_STREQ(caughtException([&] { EGLRatio(-0.1f); }).description(), "invariant()");
 }
 
 TEST(EGLMatrix, RowVectorsApplyTheLeftMatrixFirst) {
@@ -184,15 +184,15 @@ TEST_F(ImageFile, BadCountsAndShortFilesAreRefused) {
   };
   for (const Case& c : cases) {
     EGLImage image;
-    EXPECT_FAILS_WITH(loadImage(write(c.bytes), image), c.text);
+    EXPECT_STREQ(caughtException([&] { loadImage(write(c.bytes), image); }).description(), c.text);
     EXPECT_EQ(image.columnCount(), 0) << "no partly loaded image";
   }
   EGLImage image;
-  EXPECT_FAILS_WITH(loadImage((dir / "missing.egl").string(), image),
-                    "\"Image file open successfully.\" && inputFile.is_open()");
+  EXPECT_STREQ(caughtException([&] { loadImage((dir / "missing.egl").string(), image); }).description(),
+               "\"Image file open successfully.\" && inputFile.is_open()");
   // A folder opens, but has no bytes to read.
-  EXPECT_FAILS_WITH(loadImage(dir.string(), image),
-                    "\"Image file header read successfully.\" && inputFile.good()");
+  EXPECT_STREQ(caughtException([&] { loadImage(dir.string(), image); }).description(),
+               "\"Image file header read successfully.\" && inputFile.good()");
 }
 
 }  // namespace

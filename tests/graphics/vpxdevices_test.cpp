@@ -1,6 +1,7 @@
 // Choosing a display device from hand-made description lists.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,43 @@ struct Descriptions {
   }
   EGLDevice* operator[](std::size_t i) const { return list[i]; }
 };
+
+// The game's display modes, written out here rather than read back from the table they check:
+// the window takes any size and rate; the three screen modes need at least their size and 50 Hz,
+// and none insists on 4:3.
+TEST(DeviceChoice, TheTableHoldsTheWindowAndThreeScreenModes) {
+  struct Row {
+    std::int32_t id, type, target, minWidth, minHeight, minRate, ratioCheck, ratioWidth, ratioHeight;
+  };
+  const Row rows[] = {
+      {VPXDevices::WINDOW_DEVICE_ID, HARDWARE_DEVICE, WINDOW_TARGET, 0, 0, 0, VPXDevices::RATIO_CHECK_OFF, 0,
+       0},
+      {VPXDevices::LOW_RESOLUTION_ID, HARDWARE_DEVICE, SCREEN_TARGET, 640, 480, 50,
+       VPXDevices::RATIO_CHECK_OFF, 4, 3},
+      {VPXDevices::MEDIUM_RESOLUTION_ID, HARDWARE_DEVICE, SCREEN_TARGET, 800, 600, 50,
+       VPXDevices::RATIO_CHECK_OFF, 4, 3},
+      {VPXDevices::HIGH_RESOLUTION_ID, HARDWARE_DEVICE, SCREEN_TARGET, 1024, 768, 50,
+       VPXDevices::RATIO_CHECK_OFF, 4, 3},
+  };
+  ASSERT_EQ(VPXDevices::DEVICE_RECORD_COUNT, 4);
+  EXPECT_EQ(VPXDevices::WINDOW_DEVICE_ID, 1);
+  EXPECT_EQ(VPXDevices::HIGH_RESOLUTION_ID, 4);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.id);
+    const VPXDevices::DeviceRecord& record = VPXDevices::deviceRecord(row.id);
+    EXPECT_EQ(&record, &VPXDevices::DEVICE_RECORDS[i]);  // the table runs in id order
+    EXPECT_EQ(record.id, row.id);
+    EXPECT_EQ(record.type, row.type);
+    EXPECT_EQ(record.target, row.target);
+    EXPECT_EQ(record.minWidth, row.minWidth);
+    EXPECT_EQ(record.minHeight, row.minHeight);
+    EXPECT_EQ(record.minRate, row.minRate);
+    EXPECT_EQ(record.ratioCheck & 0xFF, row.ratioCheck);
+    EXPECT_EQ(record.ratioWidth, row.ratioWidth);
+    EXPECT_EQ(record.ratioHeight, row.ratioHeight);
+  }
+}
 
 TEST(DeviceChoice, EachResolutionGetsTheSmallestModeAtLeastItsMinimum) {
   // Listed out of order, as adapters do not sort their modes.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "egc/egc.h"
-#include "headlessfixture.h"
+#include "egc/egcdatafiles.h"
+#include "support/headlessfixture.h"
 
 namespace {
 
@@ -52,16 +53,46 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
     EXPECT_TRUE(isValidTextureSize(texture->image().columnCount(), texture->image().rowCount()));
   }
 
-  for (const VPXSpriteTypeRecord& record : VPX_SPRITE_TYPE_RECORDS) {
-    SCOPED_TRACE(record.id);
-    const EGLSpriteType* type = spriteType(record.id);
-    EXPECT_EQ(type->frameColumnCount(), record.frameColumnCount);
-    EXPECT_EQ(type->frameRowCount(), record.frameRowCount);
-    EXPECT_EQ(type->blender()->kind(), record.blendingKind);
-    EXPECT_FLOAT_EQ(type->width(), record.width);
+  // The sprite types the screens are drawn with, written out here rather than read back from
+  // the set-up's own table, so that a wrong row there shows.
+  struct Expected {
+    std::int32_t id;
+    std::int32_t blending;
+    const char* file;  // of the texture it is cut from
+    std::int32_t columns, rows;
+    float width, height, hotSpotX, hotSpotY;
+  };
+  const Expected expected[] = {
+      {BLOB_SPRITE, ALPHA_BLENDING, "blobs.egl", 4, 4, 1.0f, 1.0f, 0.5f, 0.5f},
+      {PILL_SPRITE, ALPHA_BLENDING, "pills.egl", 8, 8, 1.0f, 1.0f, 0.5f, 0.5f},
+      {BULLET_SPRITE, ALPHA_BLENDING, "bullets.egl", 2, 2, 1.0f, 1.0f, 0.5f, 0.5f},
+      {GUN_SPRITE, ALPHA_BLENDING, "gun.egl", 1, 1, 1.0f, 1.0f, 0.5f, 0.5f},
+      {VORPLEX_LOGO_SPRITE, ADDITIVE_BLENDING, "vorplex.egl", 1, 1, 1200.0f, 600.0f, 0.5f, 1.0f},
+      {TARNWICK_LOGO_SPRITE, ALPHA_BLENDING, "tarnwick.egl", 1, 1, 512.0f, 512.0f, 0.5f, 0.0f},
+      {PARTICLE_SPRITE, ADDITIVE_BLENDING, "particles.egl", 4, 4, 2.0f, 2.0f, 0.5f, 0.5f},
+      {STAR_SPRITE, ALPHA_BLENDING, "stars.egl", 4, 4, 1.0f, 1.0f, 0.5f, 0.5f},
+      {PLATE_SPRITE, ALPHA_BLENDING, "plate.egl", 1, 1, 1.0f, 1.0f, 0.5f, 0.5f},
+      {SCENERY_SPRITE, OPAQUE_BLENDING, "scenery.egl", 1, 1, 1.0f, 1.0f, 0.5f, 0.5f},
+  };
+  // A sprite type shows the picture of its file when its texture holds that file's texels.
+  const auto showsFile = [](const EGLTexture* texture, const char* file) {
+    EGLImage picture;
+    loadImage(egcFindDataFile(file), picture);
+    return texture->image().texels() == picture.texels();
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.id);
+    const EGLSpriteType* type = spriteType(e.id);
+    EXPECT_EQ(type->blender()->kind(), e.blending);
+    EXPECT_TRUE(showsFile(type->texture(), e.file)) << e.file;
+    EXPECT_EQ(type->frameColumnCount(), e.columns);
+    EXPECT_EQ(type->frameRowCount(), e.rows);
+    EXPECT_FLOAT_EQ(type->width(), e.width);
+    EXPECT_FLOAT_EQ(type->height(), e.height);
+    EXPECT_FLOAT_EQ(type->hotSpotX(), e.hotSpotX);
+    EXPECT_FLOAT_EQ(type->hotSpotY(), e.hotSpotY);
   }
-  EXPECT_EQ(spriteType(VORPLEX_LOGO_SPRITE)->blender()->kind(), ADDITIVE_BLENDING);
-  EXPECT_EQ(spriteType(SCENERY_SPRITE)->blender()->kind(), OPAQUE_BLENDING);
+  EXPECT_TRUE(showsFile(font(SMALL_FONT)->texture(), "font.egl"));
   EXPECT_EQ(font(SMALL_FONT)->texture(), font(LARGE_FONT)->texture());
   EXPECT_FLOAT_EQ(font(LARGE_FONT)->frameHeight(), 64.0f);
   EXPECT_FLOAT_EQ(font(SMALL_FONT)->glyphSpaceX(), 4.0f);
@@ -73,11 +104,13 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
   EXPECT_FLOAT_EQ(space()->bottom(), -600.0f);
   EXPECT_FLOAT_EQ(space()->top(), 600.0f);
 
-  EXPECT_ASSERTION(spriteType(0), "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_ASSERTION(spriteType(MAX_SPRITE_TYPE_ID),
-                   "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
-  EXPECT_ASSERTION(font(3), "\"Known font ID.\" && (fFonts.end() != found)");
-  EXPECT_ASSERTION(openGraphics(egl, nullptr), "!deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { spriteType(0); }).description(),
+               "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { spriteType(MAX_SPRITE_TYPE_ID); }).description(),
+               "\"Known sprite type ID.\" && (fSpriteTypes.end() != found)");
+  EXPECT_STREQ(caughtException([&] { font(3); }).description(),
+               "\"Known font ID.\" && (fFonts.end() != found)");
+  EXPECT_STREQ(caughtException([&] { openGraphics(egl, nullptr); }).description(), "!deviceIsOpen()");
 
   closeGraphics();
   EXPECT_EQ(egl->state(), EGL::CLOSED);
@@ -88,7 +121,7 @@ TEST_F(GraphicsTest, OpensTheMediumModeAndEverythingFromTheTables) {
   EXPECT_FALSE(deviceIsOpen() || texturesAreOpen() || spriteTypesAreOpen() || fontsAreOpen() ||
                spaceIsOpen());
   EXPECT_EQ(space(), nullptr);
-  EXPECT_ASSERTION(closeGraphics(), "spaceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { closeGraphics(); }).description(), "spaceIsOpen()");
 }
 
 TEST_F(GraphicsTest, AfterALostDeviceTheSameSpriteTypesAndFontsDrawAgain) {
@@ -106,14 +139,14 @@ TEST_F(GraphicsTest, AfterALostDeviceTheSameSpriteTypesAndFontsDrawAgain) {
   EXPECT_FALSE(deviceIsOpen());
   EXPECT_TRUE(spriteTypesAreOpen() && fontsAreOpen() && spaceIsOpen());
   EXPECT_EQ(egl->state(), EGL::CLOSED);
-  EXPECT_ASSERTION(currentDevice(), "deviceIsOpen()");
-  EXPECT_ASSERTION(closeDevice(), "deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { currentDevice(); }).description(), "deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { closeDevice(); }).description(), "deviceIsOpen()");
   recording->clear();
 
   reopenDevice();
   EXPECT_TRUE(deviceIsOpen());
   EXPECT_EQ(currentDevice()->width(), 800);
-  EXPECT_ASSERTION(reopenDevice(), "!deviceIsOpen()");
+  EXPECT_STREQ(caughtException([&] { reopenDevice(); }).description(), "!deviceIsOpen()");
   // Every texture and stream went to the new device: 10 sprite types and 2 labels.
   EXPECT_EQ(recording->count(EGLCall::UPLOAD_TEXTURE), 11u);
   EXPECT_EQ(recording->count(EGLCall::UPLOAD_VERTEX_BUFFER), 12u);
@@ -138,8 +171,8 @@ TEST_F(GraphicsTest, ChangingTheModeKeepsEverythingAndRefusesUnknownModes) {
   drawEverything();
   EXPECT_EQ(recording->draws.size(), 10u);
 
-  EXPECT_ASSERTION(changeDevice(VPXDevices::MAX_DEVICE_ID),
-                   "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
+  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::MAX_DEVICE_ID); }).description(),
+               "(VPXDevices::MIN_DEVICE_ID < deviceID) && (deviceID < VPXDevices::MAX_DEVICE_ID)");
   EXPECT_FALSE(deviceIsOpen()) << "the old mode was closed before the new one was looked for";
 }
 
@@ -148,7 +181,7 @@ TEST_F(GraphicsTest, NoFullScreenModeLargeEnoughStopsStartUp) {
   closeEGL(egl);
   egl = openEGL(HEADLESS_IMPLEMENTATION, nullptr);
   recording = headlessRecording(egl);
-  EXPECT_ASSERTION(openGraphics(egl, nullptr), "someDevicesHaveOkWidth");
+  EXPECT_STREQ(caughtException([&] { openGraphics(egl, nullptr); }).description(), "someDevicesHaveOkWidth");
   EXPECT_FALSE(texturesAreOpen());
 }
 
@@ -185,7 +218,7 @@ TEST_F(GraphicsTest, TheWindowedModeResizesTheWindowFirst) {
 
 TEST_F(GraphicsTest, TheWindowedModeNeedsTheWindow) {
   openGraphics(egl, nullptr);
-  EXPECT_ASSERTION(changeDevice(VPXDevices::WINDOW_DEVICE_ID), "fWindow");
+  EXPECT_STREQ(caughtException([&] { changeDevice(VPXDevices::WINDOW_DEVICE_ID); }).description(), "fWindow");
 }
 
 }  // namespace

@@ -9,12 +9,10 @@
 #include "rnd/rndparkmiller.h"
 #include "rnd/rndregister256.h"
 #include "rnd/rndseedtool.h"
-#include "rnd/rndtoolimp.h"
 #include "rndtestsupport.h"
+#include "rndtoolimp.h"
 
 namespace {
-
-using rndtest::failureOf;
 
 constexpr std::uint32_t MASK = 0x5A6C9152;
 
@@ -122,32 +120,32 @@ TEST(RandomToolFactoryFailures, RefusesBadGeneratorIdentifiers) {
        "Register256 can't be used as initializer for another register256."},
   };
   for (const Case& c : cases) {
-    const auto failure = failureOf([&] { openRandomTool(c.generatorID, c.initializerID, 0); });
-    EXPECT_EQ(failure.title, c.title) << c.generatorID << "/" << c.initializerID;
-    EXPECT_EQ(failure.description, c.text) << c.generatorID << "/" << c.initializerID;
-    EXPECT_EQ(failure.file, "rndfactory");
+    const auto failure = caughtException([&] { openRandomTool(c.generatorID, c.initializerID, 0); });
+    EXPECT_STREQ(failure.title(), c.title) << c.generatorID << "/" << c.initializerID;
+    EXPECT_STREQ(failure.description(), c.text) << c.generatorID << "/" << c.initializerID;
+    EXPECT_STREQ(failure.file(), "rndfactory");
   }
 }
 
 TEST(RandomToolFactoryFailures, ClosesOnlyOpenTools) {
   const char* notOpen = "openTools.find(tool)!=openTools.end()&&\"Tool is among open tools.\"";
 
-  auto failure = failureOf([] { closeRandomTool(nullptr); });
-  EXPECT_EQ(failure.title, "Assertion failure");
-  EXPECT_EQ(failure.description, "tool&&\"Valid random tool pointer.\"");
-  EXPECT_EQ(failure.file, "rndfactory");
+  auto failure = caughtException([] { closeRandomTool(nullptr); });
+  EXPECT_STREQ(failure.title(), "Assertion failure");
+  EXPECT_STREQ(failure.description(), "tool&&\"Valid random tool pointer.\"");
+  EXPECT_STREQ(failure.file(), "rndfactory");
 
   RNDTool* tool = openRandomTool(PARK_MILLER_GENERATOR, PARK_MILLER_GENERATOR, 0);
   std::unique_ptr<RNDTool> copy(tool->clone());
   closeRandomTool(tool);
-  failure = failureOf([&] { closeRandomTool(tool); });
-  EXPECT_EQ(failure.title, "Assertion failure");
-  EXPECT_EQ(failure.description, notOpen);
+  failure = caughtException([&] { closeRandomTool(tool); });
+  EXPECT_STREQ(failure.title(), "Assertion failure");
+  EXPECT_STREQ(failure.description(), notOpen);
 
   // A clone is the caller's, not the factory's.
   EXPECT_FALSE(randomToolIsOpen(copy.get()));
-  failure = failureOf([&] { closeRandomTool(copy.get()); });
-  EXPECT_EQ(failure.description, notOpen);
+  failure = caughtException([&] { closeRandomTool(copy.get()); });
+  EXPECT_STREQ(failure.description(), notOpen);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace {
 
 using rndtest::draws;
-using rndtest::failureOf;
 
 TEST(RNDParkMiller, MatchesThePublishedMinimalStandardSequence) {
   RNDParkMiller generator(1);
@@ -79,10 +78,10 @@ TEST(RNDParkMiller, PopStateRepeatsTheDrawsSinceTheMatchingPush) {
   generator.popState();
   EXPECT_EQ(draws(generator, 5), outer);
 
-  const auto failure = failureOf([&] { generator.popState(); });
-  EXPECT_EQ(failure.title, "Assertion failure");
-  EXPECT_EQ(failure.description, "!mSeedStack.empty()&&\"Non empty stack.\"");
-  EXPECT_EQ(failure.file, "rndparkmiller");
+  const auto failure = caughtException([&] { generator.popState(); });
+  EXPECT_STREQ(failure.title(), "Assertion failure");
+  EXPECT_STREQ(failure.description(), "!mSeedStack.empty()&&\"Non empty stack.\"");
+  EXPECT_STREQ(failure.file(), "rndparkmiller");
 }
 
 TEST(RNDParkMiller, CloneContinuesExactlyIncludingSavedStates) {

@@ -12,7 +12,6 @@
 namespace {
 
 using rndtest::draws;
-using rndtest::failureOf;
 using rndtest::ScriptedGenerator;
 
 TEST(RNDRegister256, FillsWordsLeastSignificantBitFirstFromTheInitializer) {
@@ -74,10 +73,10 @@ TEST(RNDRegister256, PopStateRestoresIndexAndWordsButNotTheInitializer) {
   generator.popState();
   EXPECT_EQ(draws(generator, 20), afterPush);
 
-  const auto failure = failureOf([&] { generator.popState(); });
-  EXPECT_EQ(failure.title, "Assertion failure");
-  EXPECT_EQ(failure.description, "!mStateStack.empty()&&\"Non empty stack.\"");
-  EXPECT_EQ(failure.file, "rndregister256");
+  const auto failure = caughtException([&] { generator.popState(); });
+  EXPECT_STREQ(failure.title(), "Assertion failure");
+  EXPECT_STREQ(failure.description(), "!mStateStack.empty()&&\"Non empty stack.\"");
+  EXPECT_STREQ(failure.file(), "rndregister256");
 
   // A reseed after a push refills from the initializer; popping brings the old words back.
   generator.pushState();

@@ -10,8 +10,6 @@
 
 namespace {
 
-using rndtest::failureOf;
-
 constexpr std::uint32_t MASK = 0x5A6C9152;
 
 // Fixed clocks: what each source returns, and whether it was asked at all.
@@ -125,10 +123,10 @@ TEST_F(MakeSeed, ReportsMissingClocks) {
     FakeTime::ticks = c.ticks;
     FakeTime::now = c.now;
     FakeTime::breakDownFails = c.breakDownFails;
-    const auto failure = failureOf([&] { makeSeed(c.flags); });
-    EXPECT_EQ(failure.title, "Error");
-    EXPECT_EQ(failure.description, c.text);
-    EXPECT_EQ(failure.file, "rndseedtool");
+    const auto failure = caughtException([&] { makeSeed(c.flags); });
+    EXPECT_STREQ(failure.title(), "Error");
+    EXPECT_STREQ(failure.description(), c.text);
+    EXPECT_STREQ(failure.file(), "rndseedtool");
   }
   // A missing clock is no failure when no flag asks for it.
   FakeTime::ticks = noClock;

@@ -16,19 +16,6 @@
 
 namespace rndtest {
 
-struct Failure {
-  std::string title;
-  std::string description;
-  std::string file;
-};
-
-// Runs f and returns what DBGException it raised; a test fails if nothing was raised.
-template <typename F>
-Failure failureOf(F&& f) {
-  const DBGException e = caughtException(f);
-  return Failure{e.title(), e.description(), e.file()};
-}
-
 // A generator that returns a fixed list of values, over and over, so a test can steer a
 // tool or a register into the case it wants. setSeed restarts the list and logs the seed
 // (clones share the log, so a test can see what a tool passed on to its own clone).

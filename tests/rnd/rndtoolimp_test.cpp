@@ -1,4 +1,4 @@
-#include "rnd/rndtoolimp.h"
+#include "rndtoolimp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-using rndtest::failureOf;
 using rndtest::ScriptedGenerator;
 
 constexpr std::int32_t INT_MIN32 = std::numeric_limits<std::int32_t>::min();
@@ -225,12 +224,12 @@ TEST(RNDToolImp, KeepsAClone) {
 TEST(RNDToolImp, RefusesUnknownGausseanMethods) {
   for (std::int32_t method :
        {std::int32_t{LEAST_GAUSSEAN_METHOD}, std::int32_t{LARGEST_GAUSSEAN_METHOD}, -1}) {
-    const auto failure = failureOf([&] { RNDToolImp tool(RNDParkMiller(), method); });
-    EXPECT_EQ(failure.title, "Assertion failure");
-    EXPECT_EQ(failure.description,
-              "(gausseanMethod>LEAST_GAUSSEAN_METHOD)&&(gausseanMethod<LARGEST_GAUSSEAN_METHOD)&&\"Valid "
-              "method.\"");
-    EXPECT_EQ(failure.file, "rndtoolimp");
+    const auto failure = caughtException([&] { RNDToolImp tool(RNDParkMiller(), method); });
+    EXPECT_STREQ(failure.title(), "Assertion failure");
+    EXPECT_STREQ(failure.description(),
+                 "(gausseanMethod>LEAST_GAUSSEAN_METHOD)&&(gausseanMethod<LARGEST_GAUSSEAN_METHOD)&&\"Valid "
+                 "method.\"");
+    EXPECT_STREQ(failure.file(), "rndtoolimp");
   }
 }
 

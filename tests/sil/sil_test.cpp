@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "sil/silimp.h"
+#include "sil/silheadless.h"
+#include "silimp.h"
 #include "support/testplatform.h"
 
 namespace {
@@ -212,9 +213,10 @@ TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
 }
 
 TEST(SILBoot, OpensOnlyItsImplementationOnAWindowAndClosesOnlyWhatItOpened) {
-  DBGException wrong = caughtException([] { openSIL(2, &dummyWindow); });
+  DBGException wrong = caughtException([] { openSIL(3, &dummyWindow); });
   EXPECT_STREQ(wrong.description(),
-               "\"Valid implementation.\" && (implementation == DIRECT_INPUT_IMPLEMENTATION)");
+               "\"Valid implementation.\" && ((implementation == DIRECT_INPUT_IMPLEMENTATION) || "
+               "(implementation == HEADLESS_INPUT_IMPLEMENTATION))");
   EXPECT_STREQ(wrong.file(), "silboot");
   EXPECT_STREQ(caughtException([] { openSIL(1, nullptr); }).description(),
                "\"Valid window handle pointer.\" && windowHandle");
@@ -224,6 +226,37 @@ TEST(SILBoot, OpensOnlyItsImplementationOnAWindowAndClosesOnlyWhatItOpened) {
   EXPECT_STREQ(caughtException([&] { closeSIL(sil); }).description(),
                "\"SIL is open.\" && (mOpenSILs.find(sil) != mOpenSILs.end())");
   EXPECT_STREQ(caughtException([] { closeSIL(nullptr); }).description(), "\"Valid SIL pointer.\" && sil");
+}
+
+TEST(SILHeadless, DevicesReadWhatTheCallerSets) {
+  silHeadlessDevices() = SILHeadlessDevices{};
+  SIL* sil = openSIL(HEADLESS_INPUT_IMPLEMENTATION, &dummyWindow);
+  SILMouse* mouse =
+      sil->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f}, EGLVector{4.0f, -4.0f});
+  SILKeyboard* keyboard = sil->openKeyboard(SIL::SHARED_COOPERATIVE_MODE);
+  // The first update acquires the mouse and, as on a desktop, counts no motion yet.
+  sil->update();
+  silHeadlessDevices().dx = 5;
+  silHeadlessDevices().dy = -2;
+  silHeadlessDevices().buttons[0] = true;
+  silHeadlessDevices().keys[SILKey::RETURN_KEY] = true;
+  sil->update();
+  EXPECT_EQ(mouse->position(), (EGLVector{20.0f, 8.0f}));
+  EXPECT_TRUE(mouse->isButtonDown(SILMouse::LEFT_BUTTON));
+  EXPECT_FALSE(mouse->isButtonDown(SILMouse::RIGHT_BUTTON));
+  EXPECT_TRUE(keyboard->isKeyDown(SILKey(SILKey::RETURN_KEY)));
+  EXPECT_FALSE(keyboard->isKeyDown(SILKey(SILKey::ESCAPE_KEY)));
+  // Motion is read once; buttons and keys stay until changed.
+  sil->update();
+  EXPECT_EQ(mouse->position(), (EGLVector{20.0f, 8.0f}));
+  EXPECT_TRUE(mouse->isButtonDown(SILMouse::LEFT_BUTTON));
+  // Without the focus nothing is down.
+  silHeadlessDevices().hasFocus = false;
+  sil->update();
+  EXPECT_FALSE(mouse->isButtonDown(SILMouse::LEFT_BUTTON));
+  EXPECT_FALSE(keyboard->isKeyDown(SILKey(SILKey::RETURN_KEY)));
+  closeSIL(sil);
+  silHeadlessDevices() = SILHeadlessDevices{};
 }
 
 }  // namespace

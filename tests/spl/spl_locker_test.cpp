@@ -2,7 +2,6 @@
 
 namespace {
 
-using spltest::expectFailure;
 using spltest::sphere;
 
 constexpr int UNLOCKED = SPLObjectLocker::UNLOCKED;
@@ -58,9 +57,12 @@ TEST(SPLObjectLocker, UnknownLockIsRefusedWhenAChangeIsMade) {
   for (const int lock : {0, 5}) {
     SCOPED_TRACE(lock);
     SPLObjectLocker locker(sphere(SPLVector()), lock, lock, lock);  // building it is fine
-    expectFailure([&] { locker.setPosition(SPLVector(1.0, 1.0)); }, "Error", "Unknown lock.");
-    expectFailure([&] { locker.setVelocity(SPLVector(1.0, 1.0)); }, "Error", "Unknown lock.");
-    expectFailure([&] { locker.setForce(SPLVector(1.0, 1.0)); }, "Error", "Unknown lock.");
+    EXPECT_STREQ(caughtException([&] { locker.setPosition(SPLVector(1.0, 1.0)); }).description(),
+                 "Unknown lock.");
+    EXPECT_STREQ(caughtException([&] { locker.setVelocity(SPLVector(1.0, 1.0)); }).description(),
+                 "Unknown lock.");
+    EXPECT_STREQ(caughtException([&] { locker.setForce(SPLVector(1.0, 1.0)); }).description(),
+                 "Unknown lock.");
   }
 }
 
@@ -87,12 +89,12 @@ TEST(SPLObjectLocker, PassesTheRestToItsCopyOfTheShape) {
   EXPECT_EQ(locker.bounds(), SPLRectangle(SPLInterval(-2.0, 8.0), SPLInterval(-1.0, 9.0)));
   EXPECT_EQ(locker.edge(SPLShape::TOP_EDGE).value(), 9.0);
 
-  expectFailure([&] { locker.setWidth(1.0); }, "Error", "Spheres have no width.");
-  expectFailure([&] { locker.width(); }, "Error", "Sheres have no width.");
-  expectFailure([&] { locker.setHeight(1.0); }, "Error", "Spheres have no height.");
-  expectFailure([&] { locker.height(); }, "Error", "Spheres have no height.");
-  expectFailure([&] { locker.edge(0); }, "Error", "Unknown edge.");
-  expectFailure([&] { locker.edge(5); }, "Error", "Unknown edge.");
+  EXPECT_STREQ(caughtException([&] { locker.setWidth(1.0); }).description(), "Spheres have no width.");
+  EXPECT_STREQ(caughtException([&] { locker.width(); }).description(), "Sheres have no width.");
+  EXPECT_STREQ(caughtException([&] { locker.setHeight(1.0); }).description(), "Spheres have no height.");
+  EXPECT_STREQ(caughtException([&] { locker.height(); }).description(), "Spheres have no height.");
+  EXPECT_STREQ(caughtException([&] { locker.edge(0); }).description(), "Unknown edge.");
+  EXPECT_STREQ(caughtException([&] { locker.edge(5); }).description(), "Unknown edge.");
 }
 
 TEST(SPLObjectLocker, CloneIsALockerWithTheSameLocksAndState) {

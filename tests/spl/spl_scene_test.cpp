@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "splscene.h"
 #include "spltest.h"
+#include "support/splscene.h"
 
 namespace {
 
@@ -145,10 +145,57 @@ std::vector<std::vector<void*>> clientClusters(SPLSystem& system) {
   return result;
 }
 
+// The clusters by their definition, without a sweep: on one axis, shapes whose extents overlap
+// or touch are joined, pair by pair, into groups (union-find over every pair); a group of two
+// or more is split again on the other axis, until a split on Y leaves it whole. Each cluster is
+// given as the sorted list of its clients, so only membership is compared.
+using ClientSet = std::vector<void*>;
+
+std::size_t root(std::vector<std::size_t>& parent, std::size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+void referenceClusters(const std::vector<const SPLShape*>& shapes, int axis, std::vector<ClientSet>& out) {
+  if (shapes.size() < 2) return;
+  const bool x = axis == SPLSystem::X_AXIS;
+  const int low = x ? SPLShape::LEFT_EDGE : SPLShape::BOTTOM_EDGE;
+  const int high = x ? SPLShape::RIGHT_EDGE : SPLShape::TOP_EDGE;
+  std::vector<std::size_t> parent(shapes.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+      if (shapes[i]->edge(low).value() <= shapes[j]->edge(high).value() &&
+          shapes[j]->edge(low).value() <= shapes[i]->edge(high).value()) {
+        parent[root(parent, i)] = root(parent, j);
+      }
+    }
+  }
+  std::map<std::size_t, std::vector<const SPLShape*>> groups;
+  for (std::size_t i = 0; i < shapes.size(); ++i) groups[root(parent, i)].push_back(shapes[i]);
+  if (groups.size() == 1 && !x) {
+    ClientSet cluster;
+    for (const SPLShape* shape : shapes) cluster.push_back(shape->client());
+    std::sort(cluster.begin(), cluster.end());
+    out.push_back(cluster);
+    return;
+  }
+  for (const auto& [key, group] : groups)
+    referenceClusters(group, x ? SPLSystem::Y_AXIS : SPLSystem::X_AXIS, out);
+}
+
+std::vector<ClientSet> sortedClusters(std::vector<ClientSet> clusters) {
+  for (ClientSet& cluster : clusters) std::sort(cluster.begin(), cluster.end());
+  std::sort(clusters.begin(), clusters.end());
+  return clusters;
+}
+
 // A system remembers how its last sweeps ended to sort the next ones faster; what it finds
-// must not depend on that memory, also when everything has moved at once.
+// must be what the definition gives, and in the order a fresh system finds it, also when
+// everything has moved at once.
 TEST(SPLScene, ClustersDoNotDependOnEarlierSteps) {
   SPLSystem* system = splscene::buildSystem(crowdedBodies(300));
+  std::size_t largest = 0;
   for (int step = 0; step < 30; ++step) {
     system->step(0.01);
     if (step == 20) {
@@ -156,11 +203,19 @@ TEST(SPLScene, ClustersDoNotDependOnEarlierSteps) {
         shape->setPosition(SPLVector(-shape->position().y(), shape->position().x()));
       }
     }
+    const auto found = clientClusters(*system);
+    std::vector<ClientSet> expected;
+    referenceClusters({system->shapes().begin(), system->shapes().end()}, SPLSystem::X_AXIS, expected);
+    ASSERT_EQ(sortedClusters(found), sortedClusters(expected)) << step;
+    for (const auto& cluster : found) largest = std::max(largest, cluster.size());
+
     SPLSystem* fresh = createSystem();
     for (const SPLShape* shape : system->shapes()) fresh->addShape(*shape);
-    ASSERT_EQ(clientClusters(*system), clientClusters(*fresh)) << step;
+    ASSERT_EQ(found, clientClusters(*fresh)) << step;
     splscene::tearDown(fresh);
   }
+  // Heaps, not just pairs: the sweeps went several levels deep.
+  EXPECT_GE(largest, 10u);
   splscene::tearDown(system);
 }
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-using spltest::expectFailure;
-
 TEST(SPLVector, Operations) {
   const SPLVector a(3.0, 4.0);
   const SPLVector b(1.0, -2.0);
@@ -93,21 +91,23 @@ TEST(SPLSphere, AccelerationFollowsForceAndMass) {
 
 TEST(SPLSphere, Errors) {
   SPLSphere s = spltest::sphere(SPLVector());
-  expectFailure([&] { s.edge(0); }, "Error", "Unknown edge.");
-  expectFailure([&] { s.edge(5); }, "Error", "Unknown edge.");
-  expectFailure([&] { s.setWidth(1.0); }, "Error", "Spheres have no width.");
-  expectFailure([&] { s.width(); }, "Error", "Sheres have no width.");
-  expectFailure([&] { s.setHeight(1.0); }, "Error", "Spheres have no height.");
-  expectFailure([&] { s.height(); }, "Error", "Spheres have no height.");
+  EXPECT_STREQ(caughtException([&] { s.edge(0); }).description(), "Unknown edge.");
+  EXPECT_STREQ(caughtException([&] { s.edge(5); }).description(), "Unknown edge.");
+  EXPECT_STREQ(caughtException([&] { s.setWidth(1.0); }).description(), "Spheres have no width.");
+  EXPECT_STREQ(caughtException([&] { s.width(); }).description(), "Sheres have no width.");
+  EXPECT_STREQ(caughtException([&] { s.setHeight(1.0); }).description(), "Spheres have no height.");
+  EXPECT_STREQ(caughtException([&] { s.height(); }).description(), "Spheres have no height.");
 }
 
 TEST(SPLSphere, RefusesMassThatIsNotPositive) {
   for (const double mass : {0.0, -1.0, std::nan("")}) {
     SCOPED_TRACE(mass);
-    expectFailure([&] { spltest::sphere(SPLVector(), 1.0, SPLShape::SOLID, mass); }, "Assertion failure",
-                  "\"Mass is positive.\" && (0.0 < mass)");
+    EXPECT_STREQ(
+        caughtException([&] { spltest::sphere(SPLVector(), 1.0, SPLShape::SOLID, mass); }).description(),
+        "\"Mass is positive.\" && (0.0 < mass)");
     SPLSphere s = spltest::sphere(SPLVector());
-    expectFailure([&] { s.setMass(mass); }, "Assertion failure", "\"Mass is positive.\" && (0.0 < mass)");
+    EXPECT_STREQ(caughtException([&] { s.setMass(mass); }).description(),
+                 "\"Mass is positive.\" && (0.0 < mass)");
     EXPECT_EQ(s.mass(), 1.0);
   }
 }

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "spltest.h"
 
 namespace {
 
-using spltest::expectFailure;
 using spltest::sphere;
 
 class SPLSystemTest : public ::testing::Test {
@@ -40,6 +40,22 @@ TEST_F(SPLSystemTest, SolidPairIsPushedApartAndBounced) {
   EXPECT_TRUE(system->overlaps().empty());
   // Momentum along the normal is kept: 1 x 4 before, 1 x -2 + 3 x 2 after.
   EXPECT_EQ(a->mass() * a->velocity().x() + b->mass() * b->velocity().x(), 4.0);
+}
+
+// Overlapping spheres that already move apart are still bounced: the exchange along the normal
+// does not look at the direction of approach, so here it turns them towards each other again.
+// The tangential components stay and momentum is kept.
+TEST_F(SPLSystemTest, SeparatingPairIsBouncedAllTheSame) {
+  SPLShape* a =
+      system->addShape(sphere(SPLVector(0.0, 0.0), 10.0, SPLShape::SOLID, 1.0, SPLVector(-4.0, 1.0)));
+  SPLShape* b =
+      system->addShape(sphere(SPLVector(15.0, 0.0), 10.0, SPLShape::SOLID, 3.0, SPLVector(2.0, -1.0)));
+  system->step(0.0);
+  EXPECT_EQ(a->position(), SPLVector(-2.5, 0.0));
+  EXPECT_EQ(b->position(), SPLVector(17.5, 0.0));
+  EXPECT_EQ(a->velocity(), SPLVector(5.0, 1.0));
+  EXPECT_EQ(b->velocity(), SPLVector(-1.0, -1.0));
+  EXPECT_EQ(system->collisions(), pairs({{a, b}}));
 }
 
 TEST_F(SPLSystemTest, PairWithANonSolidShapeIsOnlyReported) {
@@ -150,18 +166,45 @@ TEST_F(SPLSystemTest, Errors) {
   // A single shape forms no cluster, so the axis is never looked at.
   EXPECT_TRUE(system->clusters(system->shapes(), 3).empty());
   add(SPLVector(100.0, 0.0));
-  expectFailure([&] { system->clusters(system->shapes(), 3); }, "Error", "Unknown axis.");
-  expectFailure([&] { system->clusters(system->shapes(), 0); }, "Error", "Unknown axis.");
+  EXPECT_STREQ(caughtException([&] { system->clusters(system->shapes(), 3); }).description(),
+               "Unknown axis.");
+  EXPECT_STREQ(caughtException([&] { system->clusters(system->shapes(), 0); }).description(),
+               "Unknown axis.");
 
   SPLShape* odd = system->addShape(OddSphere(SPLVector(5.0, 0.0), SPLShape::SPHERE_CLASS, SPLEdge::NO_EDGE));
-  expectFailure([&] { system->step(0.0); }, "Error", "Unknoen edge type.");
+  EXPECT_STREQ(caughtException([&] { system->step(0.0); }).description(), "Unknoen edge type.");
   system->removeShape(odd);
 
   // Another class is only refused when it meets something.
   odd = system->addShape(OddSphere(SPLVector(50.0, 300.0), SPLShape::BOX_CLASS, 0));
   EXPECT_NO_THROW(system->step(0.0));
   odd->setPosition(SPLVector(5.0, 0.0));
-  expectFailure([&] { system->step(0.0); }, "Error", "Unknown Shape.");
+  EXPECT_STREQ(caughtException([&] { system->step(0.0); }).description(), "Unknown Shape.");
+}
+
+// The library is spread over several files (shapes, system, broad phase); its reports all name
+// it the same way, with the title that tells an error from a broken assertion.
+TEST_F(SPLSystemTest, EveryFailureReportNamesTheLibrary) {
+  SPLShape* first = add(SPLVector(0.0, 0.0));
+  add(SPLVector(100.0, 0.0));
+  SPLSphere stranger = sphere(SPLVector());
+  struct Case {
+    const char* title;
+    const char* text;
+    std::function<void()> raise;
+  };
+  const Case cases[] = {
+      {"Error", "Sheres have no width.", [&] { first->width(); }},
+      {"Error", "Unknown axis.", [&] { system->clusters(system->shapes(), 3); }},
+      {"Assertion failure", "\"Shape belongs to the system.\" && found",
+       [&] { system->removeShape(&stranger); }},
+  };
+  for (const Case& c : cases) {
+    const DBGException e = caughtException(c.raise);
+    EXPECT_STREQ(e.title(), c.title) << c.text;
+    EXPECT_STREQ(e.description(), c.text);
+    EXPECT_STREQ(e.file(), "spl") << c.text;
+  }
 }
 
 TEST_F(SPLSystemTest, StepManyListsAPairOncePerStepUntilTheFrameEnds) {
@@ -196,8 +239,8 @@ TEST_F(SPLSystemTest, NestedFramesEmptyTheListsOnlyAtTheOutermostEnd) {
   system->endFrame();
   EXPECT_EQ(system->frameNesting(), 0);
   EXPECT_TRUE(system->overlaps().empty());
-  expectFailure([&] { system->endFrame(); }, "Assertion failure",
-                "\"Frame was begun.\" && (0 < mFrameNesting)");
+  EXPECT_STREQ(caughtException([&] { system->endFrame(); }).description(),
+               "\"Frame was begun.\" && (0 < mFrameNesting)");
   EXPECT_EQ(system->frameNesting(), 0);
 }
 
@@ -229,10 +272,10 @@ TEST_F(SPLSystemTest, ShapesAndVorticesAreCopiesOwnedByTheSystem) {
   EXPECT_EQ(mine.position(), SPLVector(0.0, 0.0));
   EXPECT_NE(ours->position(), SPLVector(0.0, 0.0));
 
-  expectFailure([&] { system->removeShape(const_cast<SPLSphere*>(&mine)); }, "Assertion failure",
-                "\"Shape belongs to the system.\" && found");
-  expectFailure([&] { system->removeVortex(const_cast<SPLVortex*>(&pull)); }, "Assertion failure",
-                "\"Vortex belongs to the system.\" && found");
+  EXPECT_STREQ(caughtException([&] { system->removeShape(const_cast<SPLSphere*>(&mine)); }).description(),
+               "\"Shape belongs to the system.\" && found");
+  EXPECT_STREQ(caughtException([&] { system->removeVortex(const_cast<SPLVortex*>(&pull)); }).description(),
+               "\"Vortex belongs to the system.\" && found");
   system->removeVortex(vortex);
   EXPECT_TRUE(system->vortices().empty());
 }

@@ -199,31 +199,56 @@ class ECAState : public ECAObject {
   double mDuration;
 };
 
+// A pointer that holds one reference to its object (none when null) for as long as it exists:
+// a copy takes a reference of its own and an assignment moves the reference along, so the value
+// records that keep one (transitions, messages) need no copy, assignment or destructor of their
+// own.
+template <typename T>
+class ECAReference {
+ public:
+  explicit ECAReference(T* object) : mObject(object) { take(); }
+  ECAReference(const ECAReference& other) : mObject(other.mObject) { take(); }
+  ECAReference& operator=(const ECAReference& other) {
+    // Taking the new reference before dropping the old one keeps self-assignment harmless.
+    T* previous = mObject;
+    mObject = other.mObject;
+    take();
+    if (previous) previous->releaseReference();
+    return *this;
+  }
+  ~ECAReference() {
+    if (mObject) mObject->releaseReference();
+  }
+
+  T* get() const { return mObject; }
+
+ private:
+  void take() {
+    if (mObject) mObject->addReference();
+  }
+
+  T* mObject;
+};
+
 // A transition as a value: while the record exists it holds one reference to each of its five
 // objects, and copies and assignments move those references along.
 class ECATransition {
  public:
   ECATransition(ECAState* fromState, ECAEvent* event, ECACondition* condition, ECAAction* action,
                 ECAState* toState);
-  ECATransition(const ECATransition& other);
-  ECATransition& operator=(const ECATransition& other);
-  ~ECATransition();
 
-  ECAState* fromState() const { return mFromState; }
-  ECAEvent* event() const { return mEvent; }
-  ECACondition* condition() const { return mCondition; }
-  ECAAction* action() const { return mAction; }
-  ECAState* toState() const { return mToState; }
+  ECAState* fromState() const { return mFromState.get(); }
+  ECAEvent* event() const { return mEvent.get(); }
+  ECACondition* condition() const { return mCondition.get(); }
+  ECAAction* action() const { return mAction.get(); }
+  ECAState* toState() const { return mToState.get(); }
 
  private:
-  void addReferences() const;
-  void releaseReferences() const;
-
-  ECAState* mFromState;
-  ECAEvent* mEvent;
-  ECACondition* mCondition;
-  ECAAction* mAction;
-  ECAState* mToState;
+  ECAReference<ECAState> mFromState;
+  ECAReference<ECAEvent> mEvent;
+  ECAReference<ECACondition> mCondition;
+  ECAReference<ECAAction> mAction;
+  ECAReference<ECAState> mToState;
 };
 
 // What a machine type keeps of an added transition, under the key (from state, event). The
@@ -319,25 +344,19 @@ class ECAMessage {
   // A broadcast.
   explicit ECAMessage(ECAEvent* event);
   ECAMessage(ECAEvent* event, ECAMachine* machine, ECAMachineType* machineType);
-  ECAMessage(const ECAMessage& other);
-  ECAMessage& operator=(const ECAMessage& other);
-  ~ECAMessage();
 
-  ECAEvent* event() const { return mEvent; }
-  ECAMachine* machine() const { return mMachine; }
-  ECAMachineType* machineType() const { return mMachineType; }
+  ECAEvent* event() const { return mEvent.get(); }
+  ECAMachine* machine() const { return mMachine.get(); }
+  ECAMachineType* machineType() const { return mMachineType.get(); }
 
   bool operator==(const ECAMessage& other) const {
-    return mEvent == other.mEvent && mMachine == other.mMachine && mMachineType == other.mMachineType;
+    return event() == other.event() && machine() == other.machine() && machineType() == other.machineType();
   }
 
  private:
-  void addReferences() const;
-  void releaseReferences() const;
-
-  ECAEvent* mEvent;
-  ECAMachine* mMachine;
-  ECAMachineType* mMachineType;
+  ECAReference<ECAEvent> mEvent;
+  ECAReference<ECAMachine> mMachine;
+  ECAReference<ECAMachineType> mMachineType;
 };
 
 // Posts a copy of its message when executed.

@@ -1,5 +1,5 @@
-// The window and message library: the application window, its message handlers, and the
-// platform that opens the window and the libraries that live on it.
+// The window and message library: the application window and its message handlers. The
+// platform that opens the window and the libraries that live on it is in egc/egcplatform.h.
 //
 // Window messages are never handled by the window itself: the message pump turns each event it
 // knows into a call on the window's handler set, to which every interested module adds its own
@@ -225,34 +225,3 @@ class EGCWindow {
   std::uint32_t mStyleFlags;
   void* mHandle = nullptr;
 };
-
-// The platform: the window and the libraries opened on it.
-class SIL;
-class RNDTool;
-class SSL;
-class EGL;
-
-// Which back end each library of the platform runs on. The defaults are the real ones; tests and
-// replays choose the headless graphics and input and the recording sound.
-struct EGCPlatformImplementations {
-  std::int32_t graphics = 1;  // an EGLImplementation
-  std::int32_t input = 1;     // a SIL implementation
-  std::int32_t sound = 1;     // an SSLImplementations value
-};
-
-void openPlatform(const std::string& title, std::uint32_t styleFlags);
-void openPlatform(const std::string& title, std::uint32_t styleFlags,
-                  const EGCPlatformImplementations& implementations);
-void closePlatform();
-// Dispatches every pending desktop event to the window's handlers without waiting, then lets the
-// input library read its devices.
-void pumpMessages();
-
-bool windowIsOpen();
-bool soundLibraryIsOpen();
-EGCWindow* window();
-SIL* inputLibrary();
-SSL* soundLibrary();
-EGL* graphicsLibrary();
-// The program's one random tool.
-RNDTool* randomTool();

@@ -1,5 +1,5 @@
-// A headless EGL for the sprite, text and set-up tests: nothing is drawn, every device call is
-// recorded.
+// A headless EGL for the tests of the graphics library and the game's graphics set-up: nothing
+// is drawn, every device call is recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
-#include "support/testplatform.h"
+#include "support/caughtexception.h"
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -40,9 +40,3 @@ class HeadlessTest : public ::testing::Test {
   EGL* egl = nullptr;
   EGLHeadlessRecording* recording = nullptr;
 };
-
-#define EXPECT_ASSERTION(call, text)                               \
-  do {                                                             \
-    const DBGException failure_ = caughtException([&] { call; });  \
-    EXPECT_STREQ(failure_.description(), text) << failure_.file(); \
-  } while (false)

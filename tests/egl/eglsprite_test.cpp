@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "headlessfixture.h"
+#include "support/headlessfixture.h"
 
 namespace {
 
@@ -171,8 +171,8 @@ TEST_F(SpriteTypeTest, SpriteDrawsTheFrameItShowsAndRefusesFramesOutsideTheGrid)
   // Column 4 of a 4-wide grid would otherwise show frame 0 of the next row.
   for (auto [column, row] : {std::pair{4, 0}, std::pair{-1, 1}, std::pair{0, 4}, std::pair{3, -1}}) {
     sprite->setFrame(column, row);
-    EXPECT_ASSERTION(
-        sprite->draw(),
+    EXPECT_STREQ(
+        caughtException([&] { sprite->draw(); }).description(),
         "\"Frame within the grid.\" && (0 <= column) && (column < mFrameColumnCount) && (0 <= row) && "
         "(row < mFrameRowCount)");
   }

@@ -1,4 +1,4 @@
-#include "splscene.h"
+#include "support/splscene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "headlessfixture.h"
+#include "support/headlessfixture.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_F(FontTest, GlyphCornersAndTheirErrors) {
     const DBGException adressFailure = caughtException([&] { g.adress(corner); });
     EXPECT_STREQ(adressFailure.title(), "Error");
     EXPECT_STREQ(adressFailure.description(), "unknown corner.");
-    EXPECT_ASSERTION(g.offset(corner), "unknown corner.");
+    EXPECT_STREQ(caughtException([&] { g.offset(corner); }).description(), "unknown corner.");
   }
 }
 
