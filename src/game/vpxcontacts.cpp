@@ -75,15 +75,8 @@ void destroyEveryBlob() {
   // A copy: the children appended meanwhile are spared.
   std::vector<VPXBlob*> copy;
   for (const auto& blob : gameModule().blobs) copy.push_back(blob.get());
-  for (VPXBlob* blob : copy) {
-    playSound(BLOB_EXPLOSION_SAMPLE);
-    splitBlobByMotion(blob);
-    explode(blob);
-    blob->alive = false;
-    const std::int32_t points = blobPoints(blob->size);
-    gameScore().add(points);
-    addPointsLabel(blob->body->position(), blob->body->velocity(), points);
-  }
+  // Each as if shot with its own colour, whether still alive or not.
+  for (VPXBlob* blob : copy) hitBlob(blob);
 }
 
 bool isKnownKind(std::int32_t kind) {

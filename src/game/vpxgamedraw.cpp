@@ -174,18 +174,15 @@ void buildScoreLabel() {
   // Hangs below its origin at the top edge of the field.
   game.scoreLabel =
       openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), "0", 0.5f, 1.0f, SCORE_COLOR);
-  game.scoreScaling = openScaling(egl, EGLVector{1.0f, 1.0f});
-  game.scoreTranslation = openTranslation(egl, EGLVector{0.0f, static_cast<float>(FIELD_HALF_HEIGHT)});
+  game.scorePlacement = new VPXPlacement(false, 0.0f, EGLVector{1.0f, 1.0f},
+                                         EGLVector{0.0f, static_cast<float>(FIELD_HALF_HEIGHT)});
 }
 
 void destroyScoreLabel() {
   VPXGameModule& game = gameModule();
-  EGL* egl = gameEGL();
-  egl->closeTransform(game.scoreTranslation);
-  egl->closeTransform(game.scoreScaling);
+  delete game.scorePlacement;
+  game.scorePlacement = nullptr;
   closeLabel(game.scoreLabel);
-  game.scoreTranslation = nullptr;
-  game.scoreScaling = nullptr;
   game.scoreLabel = nullptr;
 }
 
@@ -209,22 +206,17 @@ void buildCrosshair() {
   game.crosshairModel = egl->openModel(game.crosshairStream, EGLRange{0, CROSSHAIR_VERTEX_COUNT},
                                        egl->interpretation(LINE_LIST), egl->shading(FLAT_SHADING),
                                        egl->blender(OPAQUE_BLENDING), egl->nullTexture());
-  game.crosshairRotation = openRotation(egl, 0.0f);
-  game.crosshairScaling = openScaling(egl, EGLVector{CROSSHAIR_SIZE, CROSSHAIR_SIZE});
-  game.crosshairTranslation = openTranslation(egl, EGLVector{0.0f, 0.0f});
+  game.crosshairPlacement =
+      new VPXPlacement(true, 0.0f, EGLVector{CROSSHAIR_SIZE, CROSSHAIR_SIZE}, EGLVector{});
 }
 
 void destroyCrosshair() {
   VPXGameModule& game = gameModule();
   EGL* egl = gameEGL();
-  egl->closeTransform(game.crosshairTranslation);
-  egl->closeTransform(game.crosshairScaling);
-  egl->closeTransform(game.crosshairRotation);
+  delete game.crosshairPlacement;
+  game.crosshairPlacement = nullptr;
   egl->closeModel(game.crosshairModel);
   egl->closeStream(game.crosshairStream);
-  game.crosshairTranslation = nullptr;
-  game.crosshairScaling = nullptr;
-  game.crosshairRotation = nullptr;
   game.crosshairModel = nullptr;
   game.crosshairStream = nullptr;
 }
@@ -237,7 +229,7 @@ void setCrosshair(std::int32_t colorID, EGLVector position) {
     const EGLColor wanted = VPXColorIDs::color(colorID);
     if (current.front() != wanted) setStreamColors(game.crosshairStream, wanted);
   }
-  changeTranslation(gameEGL(), game.crosshairTranslation, position);
+  game.crosshairPlacement->setTranslation(position);
 }
 
 bool laserIsInitialized() {
@@ -377,13 +369,9 @@ void drawGame() {
 
   egl->draw(game.laserModel);
 
-  egl->pushTransform(game.crosshairRotation);
-  egl->pushTransform(game.crosshairScaling);
-  egl->pushTransform(game.crosshairTranslation);
+  game.crosshairPlacement->push();
   egl->draw(game.crosshairModel);
-  egl->popTransform();
-  egl->popTransform();
-  egl->popTransform();
+  game.crosshairPlacement->pop();
 
   game.shield->circle().draw();
 
@@ -406,11 +394,9 @@ void drawGame() {
 
   drawEach(game.labels);
 
-  egl->pushTransform(game.scoreScaling);
-  egl->pushTransform(game.scoreTranslation);
+  game.scorePlacement->push();
   game.scoreLabel->draw();
-  egl->popTransform();
-  egl->popTransform();
+  game.scorePlacement->pop();
 
   egl->endScene();
 }

@@ -84,14 +84,11 @@ struct VPXGameModule {
   EGLTransform* sceneryRotation = nullptr;
 
   EGLLabel* scoreLabel = nullptr;
-  EGLTransform* scoreScaling = nullptr;
-  EGLTransform* scoreTranslation = nullptr;
+  VPXPlacement* scorePlacement = nullptr;
 
   EGLStream* crosshairStream = nullptr;
   EGLModel* crosshairModel = nullptr;
-  EGLTransform* crosshairRotation = nullptr;
-  EGLTransform* crosshairScaling = nullptr;
-  EGLTransform* crosshairTranslation = nullptr;
+  VPXPlacement* crosshairPlacement = nullptr;
 
   EGLStream* laserStream = nullptr;
   EGLModel* laserModel = nullptr;

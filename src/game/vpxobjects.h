@@ -14,6 +14,28 @@
 #include "spl/spl.h"
 #include "vpxgameids.h"
 
+// Where a thing is drawn: an optional rotation, then a scaling, then a translation, pushed on the
+// graphics library in that order around its drawing, so the shape turns, then grows, then moves.
+class VPXPlacement {
+ public:
+  VPXPlacement(bool rotates, float angle, EGLVector scaling, EGLVector translation);
+  VPXPlacement(const VPXPlacement&) = delete;
+  VPXPlacement& operator=(const VPXPlacement&) = delete;
+  ~VPXPlacement();
+
+  void setRotation(float angle);
+  void setScaling(EGLVector scaling);
+  void setTranslation(EGLVector translation);
+  void push() const;
+  void pop() const;
+  bool isOpen() const { return mScaling && mTranslation; }
+
+ private:
+  EGLTransform* mRotation = nullptr;
+  EGLTransform* mScaling = nullptr;
+  EGLTransform* mTranslation = nullptr;
+};
+
 // The base of every object with a body. The body's client is the object, so the pairs the
 // physics reports lead back to it.
 class VPXObject {
@@ -72,9 +94,7 @@ class VPXCircle {
   EGLColor mColor;
   EGLStream* mStream = nullptr;
   EGLModel* mModel = nullptr;
-  EGLTransform* mRotation = nullptr;
-  EGLTransform* mScaling = nullptr;
-  EGLTransform* mTranslation = nullptr;
+  VPXPlacement* mPlacement = nullptr;
 };
 
 // Stands locked at the centre; not solid, so everything that reaches it overlaps it.
@@ -101,69 +121,75 @@ class VPXShield : public VPXObject {
   VPXCircle* mCircle;
 };
 
-class VPXBlob : public VPXObject {
+// An object whose sprite follows its body.
+class VPXSpriteObject : public VPXObject {
  public:
-  VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity);
-  ~VPXBlob() override;
-
-  // Wobbles and follows the body.
-  void advance(double dt);
-  void draw();
-
-  double rotation() const { return mRotation; }
-  double phase(int i) const { return mPhases[i]; }
-  double speed(int i) const { return mSpeeds[i]; }
-  EGLSprite* sprite() const { return mSprite; }
-
- private:
-  double mRotation;
-  double mPhases[2];
-  double mSpeeds[2];
-  EGLSprite* mSprite = nullptr;
-  EGLTransform* mRotationTransform = nullptr;
-  EGLTransform* mScalingTransform = nullptr;
-  EGLTransform* mTranslationTransform = nullptr;
-};
-
-class VPXBullet : public VPXObject {
- public:
-  static constexpr double RADIUS = 10.0;
-
-  VPXBullet(std::int32_t colorID, SPLVector position, SPLVector velocity);
-  ~VPXBullet() override;
-
+  ~VPXSpriteObject() override;
+  // Moves the sprite to the body.
   void move();
   void draw();
   EGLSprite* sprite() const { return mSprite; }
 
+ protected:
+  VPXSpriteObject(std::int32_t kind, std::int32_t size, std::int32_t color, const SPLShape& shape,
+                  EGLSprite* sprite, bool rotates, float angle, EGLVector scaling);
+  VPXPlacement& placement() { return mPlacement; }
+
  private:
-  EGLSprite* mSprite = nullptr;
-  EGLTransform* mScaling = nullptr;
-  EGLTransform* mTranslation = nullptr;
+  EGLSprite* mSprite;
+  VPXPlacement mPlacement;
 };
 
-class VPXPill : public VPXObject {
+class VPXBlob : public VPXSpriteObject {
+ public:
+  VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity);
+
+  // Wobbles and follows the body.
+  void advance(double dt);
+
+  double rotation() const { return mRotation; }
+  double phase(int i) const { return mPhases[i]; }
+  double speed(int i) const { return mSpeeds[i]; }
+
+ private:
+  // The six values a blob draws at birth, in the order they are drawn.
+  struct Looks {
+    double rotation;
+    double phases[2];
+    double speeds[2];
+    std::int32_t look;
+  };
+  VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity,
+          const Looks& looks);
+  static Looks drawLooks();
+
+  double mRotation;
+  double mPhases[2];
+  double mSpeeds[2];
+};
+
+class VPXBullet : public VPXSpriteObject {
+ public:
+  static constexpr double RADIUS = 10.0;
+
+  VPXBullet(std::int32_t colorID, SPLVector position, SPLVector velocity);
+};
+
+class VPXPill : public VPXSpriteObject {
  public:
   static constexpr double RADIUS = 16.0;
   static constexpr std::int32_t MIN_EFFECT_ID = 1;
   static constexpr std::int32_t MAX_EFFECT_ID = 64;
 
   VPXPill(std::int32_t effectID, SPLVector position, SPLVector velocity);
-  ~VPXPill() override;
 
-  void move();
-  void draw();
   std::int32_t effectID() const { return mEffectID; }
-  EGLSprite* sprite() const { return mSprite; }
 
   // The colour of a pill by its place on the 8 x 8 sheet.
   static std::int32_t colorOfEffect(std::int32_t effectID);
 
  private:
   std::int32_t mEffectID;
-  EGLSprite* mSprite = nullptr;
-  EGLTransform* mScaling = nullptr;
-  EGLTransform* mTranslation = nullptr;
 };
 
 // One shell of the gun's clip: the colour of a coming shot.
@@ -222,9 +248,7 @@ class VPXExplosion {
   std::int32_t mStartEventID;
   std::int32_t mEndEventID;
   float mAngle;
-  EGLTransform* mRotation = nullptr;
-  EGLTransform* mScaling = nullptr;
-  EGLTransform* mTranslation = nullptr;
+  VPXPlacement* mPlacement = nullptr;
   EGLModel* mModel = nullptr;
   double mAge = 0.0;
 };
@@ -269,7 +293,5 @@ class VPXLabel {
   float mGrowth;
   float mAge = 0.0f;
   EGLLabel* mLabel = nullptr;
-  EGLTransform* mRotation = nullptr;
-  EGLTransform* mScaling = nullptr;
-  EGLTransform* mTranslation = nullptr;
+  VPXPlacement* mPlacement = nullptr;
 };

@@ -27,30 +27,30 @@ double foldAngle(double angle) {
 }
 }  // namespace
 
-VPXBlob::VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity)
-    : VPXObject(VPXObjectIDs::BLOB_ID, sizeID, colorID, blobBody(sizeID, position, velocity)) {
+VPXBlob::Looks VPXBlob::drawLooks() {
   RNDTool* random = randomTool();
-  mRotation = random->uniform(-std::numbers::pi / 4.0, std::numbers::pi / 4.0);
-  mPhases[0] = random->uniform(0.0, TWO_PI);
-  mPhases[1] = random->uniform(0.0, TWO_PI);
-  mSpeeds[0] = random->uniform(1.0, 3.0);
-  mSpeeds[1] = random->uniform(1.0, 3.0);
-  const std::int32_t look = random->uniformInteger(0, 3);
-
-  EGL* egl = gameEGL();
-  mSprite = openSprite(spriteType(BLOB_SPRITE), look, colorID - 1);
-  mRotationTransform = openRotation(egl, static_cast<float>(mRotation));
-  mScalingTransform = openScaling(egl, EGLVector{0.0f, 0.0f});
-  mTranslationTransform = openTranslation(egl, EGLVector{0.0f, 0.0f});
-  advance(0.0);
+  Looks looks{};
+  looks.rotation = random->uniform(-std::numbers::pi / 4.0, std::numbers::pi / 4.0);
+  looks.phases[0] = random->uniform(0.0, TWO_PI);
+  looks.phases[1] = random->uniform(0.0, TWO_PI);
+  looks.speeds[0] = random->uniform(1.0, 3.0);
+  looks.speeds[1] = random->uniform(1.0, 3.0);
+  looks.look = random->uniformInteger(0, 3);
+  return looks;
 }
 
-VPXBlob::~VPXBlob() {
-  EGL* egl = gameEGL();
-  egl->closeTransform(mTranslationTransform);
-  egl->closeTransform(mScalingTransform);
-  egl->closeTransform(mRotationTransform);
-  closeSprite(mSprite);
+VPXBlob::VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity)
+    : VPXBlob(sizeID, colorID, position, velocity, drawLooks()) {}
+
+VPXBlob::VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity,
+                 const Looks& looks)
+    : VPXSpriteObject(VPXObjectIDs::BLOB_ID, sizeID, colorID, blobBody(sizeID, position, velocity),
+                      openSprite(spriteType(BLOB_SPRITE), looks.look, colorID - 1), true,
+                      static_cast<float>(looks.rotation), EGLVector{}),
+      mRotation(looks.rotation),
+      mPhases{looks.phases[0], looks.phases[1]},
+      mSpeeds{looks.speeds[0], looks.speeds[1]} {
+  advance(0.0);
 }
 
 void VPXBlob::advance(double dt) {
@@ -58,22 +58,8 @@ void VPXBlob::advance(double dt) {
   const double r = body->radius();
   const double width = 2.0 * (r + WOBBLE * r * std::cos(mPhases[0]));
   const double height = 2.0 * (r + WOBBLE * r * std::sin(mPhases[1]));
-  EGL* egl = gameEGL();
-  changeScaling(egl, mScalingTransform, EGLVector{static_cast<float>(width), static_cast<float>(height)});
-  const SPLVector& p = body->position();
-  changeTranslation(egl, mTranslationTransform,
-                    EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())});
-}
-
-void VPXBlob::draw() {
-  EGL* egl = gameEGL();
-  egl->pushTransform(mRotationTransform);
-  egl->pushTransform(mScalingTransform);
-  egl->pushTransform(mTranslationTransform);
-  mSprite->draw();
-  egl->popTransform();
-  egl->popTransform();
-  egl->popTransform();
+  placement().setScaling(EGLVector{static_cast<float>(width), static_cast<float>(height)});
+  move();
 }
 
 VPXBlob* createBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity) {

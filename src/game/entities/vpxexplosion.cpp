@@ -21,35 +21,25 @@ VPXExplosion::VPXExplosion(EGLVector position, double radius, double growth, std
   DBG_ASSERT(VPXSizeIDs::isValidID(sizeID));
   DBG_ASSERT(VPXColorIDs::isValidID(colorID));
   mAngle = static_cast<float>(randomTool()->uniform(0.0, 2.0 * std::numbers::pi));
-  EGL* egl = gameEGL();
-  mRotation = openRotation(egl, mAngle);
-  mScaling = openScaling(egl, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)});
-  mTranslation = openTranslation(egl, mPosition);
+  mPlacement = new VPXPlacement(
+      true, mAngle, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)}, mPosition);
   mModel = gameModule().explosionModelMatrix[sizeID][colorID];
   postEvent(mStartEventID);
 }
 
 VPXExplosion::~VPXExplosion() {
-  EGL* egl = gameEGL();
-  egl->closeTransform(mTranslation);
-  egl->closeTransform(mScaling);
-  egl->closeTransform(mRotation);
+  delete mPlacement;
   postEvent(mEndEventID);
 }
 
 void VPXExplosion::advance(double dt) {
   mAge += dt;
   mRadius += dt * mGrowth;
-  changeScaling(gameEGL(), mScaling, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)});
+  mPlacement->setScaling(EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)});
 }
 
 void VPXExplosion::draw() {
-  EGL* egl = gameEGL();
-  egl->pushTransform(mRotation);
-  egl->pushTransform(mScaling);
-  egl->pushTransform(mTranslation);
-  egl->draw(mModel);
-  egl->popTransform();
-  egl->popTransform();
-  egl->popTransform();
+  mPlacement->push();
+  gameEGL()->draw(mModel);
+  mPlacement->pop();
 }

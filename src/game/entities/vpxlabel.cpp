@@ -18,17 +18,12 @@ VPXLabel::VPXLabel(const std::string& text, EGLColor color, float lifetime, std:
       mGrowth(growth) {
   EGL* egl = gameEGL();
   mLabel = openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), text, 0.5f, 0.5f, color);
-  mRotation = openRotation(egl, mAngle);
-  mScaling = openScaling(egl, EGLVector{mScale, mScale});
-  mTranslation = openTranslation(egl, mPosition);
+  mPlacement = new VPXPlacement(true, mAngle, EGLVector{mScale, mScale}, mPosition);
   postEvent(mStartEventID);
 }
 
 VPXLabel::~VPXLabel() {
-  EGL* egl = gameEGL();
-  egl->closeTransform(mTranslation);
-  egl->closeTransform(mScaling);
-  egl->closeTransform(mRotation);
+  delete mPlacement;
   closeLabel(mLabel);
   postEvent(mEndEventID);
 }
@@ -39,19 +34,13 @@ void VPXLabel::advance(float dt) {
   mPosition.x += dt * mVelocity.x;
   mPosition.y += dt * mVelocity.y;
   mAge += dt;
-  EGL* egl = gameEGL();
-  changeRotation(egl, mRotation, mAngle);
-  changeScaling(egl, mScaling, EGLVector{mScale, mScale});
-  changeTranslation(egl, mTranslation, mPosition);
+  mPlacement->setRotation(mAngle);
+  mPlacement->setScaling(EGLVector{mScale, mScale});
+  mPlacement->setTranslation(mPosition);
 }
 
 void VPXLabel::draw() {
-  EGL* egl = gameEGL();
-  egl->pushTransform(mRotation);
-  egl->pushTransform(mScaling);
-  egl->pushTransform(mTranslation);
+  mPlacement->push();
   mLabel->draw();
-  egl->popTransform();
-  egl->popTransform();
-  egl->popTransform();
+  mPlacement->pop();
 }

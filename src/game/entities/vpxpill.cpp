@@ -23,38 +23,11 @@ std::int32_t VPXPill::colorOfEffect(std::int32_t effectID) {
 }
 
 VPXPill::VPXPill(std::int32_t effectID, SPLVector position, SPLVector velocity)
-    : VPXObject(VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID),
-                pillBody(position, velocity)),
-      mEffectID(effectID) {
-  EGL* egl = gameEGL();
-  mSprite =
-      openSprite(spriteType(PILL_SPRITE), (effectID - 1) % SHEET_COLUMNS, (effectID - 1) / SHEET_COLUMNS);
-  const float side = static_cast<float>(2.0 * RADIUS);
-  mScaling = openScaling(egl, EGLVector{side, side});
-  mTranslation = openTranslation(egl, EGLVector{0.0f, 0.0f});
-  move();
-}
-
-VPXPill::~VPXPill() {
-  EGL* egl = gameEGL();
-  egl->closeTransform(mTranslation);
-  egl->closeTransform(mScaling);
-  closeSprite(mSprite);
-}
-
-void VPXPill::move() {
-  const SPLVector& p = body->position();
-  changeTranslation(gameEGL(), mTranslation, EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())});
-}
-
-void VPXPill::draw() {
-  EGL* egl = gameEGL();
-  egl->pushTransform(mScaling);
-  egl->pushTransform(mTranslation);
-  mSprite->draw();
-  egl->popTransform();
-  egl->popTransform();
-}
+    : VPXSpriteObject(
+          VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID), pillBody(position, velocity),
+          openSprite(spriteType(PILL_SPRITE), (effectID - 1) % SHEET_COLUMNS, (effectID - 1) / SHEET_COLUMNS),
+          false, 0.0f, EGLVector{static_cast<float>(2.0 * RADIUS), static_cast<float>(2.0 * RADIUS)}),
+      mEffectID(effectID) {}
 
 VPXPill* createPill(std::int32_t effectID, SPLVector position, SPLVector velocity) {
   // The sheet has 64 pills; another id would show a frame outside it.

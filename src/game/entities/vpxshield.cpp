@@ -43,25 +43,21 @@ VPXCircle::VPXCircle(EGLVector position, float radius, float rate, float angle, 
   egl->endChange(mStream);
   mModel = egl->openModel(mStream, EGLRange{0, CIRCLE_VERTEX_COUNT}, egl->interpretation(LINE_LIST),
                           egl->shading(FLAT_SHADING), egl->blender(ALPHA_BLENDING), egl->nullTexture());
-  mRotation = openRotation(egl, mAngle);
-  mScaling = openScaling(egl, EGLVector{mRadius, mRadius});
-  mTranslation = openTranslation(egl, mPosition);
+  mPlacement = new VPXPlacement(true, mAngle, EGLVector{mRadius, mRadius}, mPosition);
   DBG_ASSERT(invariant());
 }
 
 VPXCircle::~VPXCircle() {
   // A destructor cannot report; the shield checks the invariant before it deletes the circle.
+  delete mPlacement;
   EGL* egl = gameEGL();
-  egl->closeTransform(mTranslation);
-  egl->closeTransform(mScaling);
-  egl->closeTransform(mRotation);
   egl->closeModel(mModel);
   egl->closeStream(mStream);
 }
 
 bool VPXCircle::invariant() const {
-  return (mRadius >= 0.0f) && (mRate > 0.0f) && (mTargetRadius >= 0.0f) && mStream && mModel && mRotation &&
-         mScaling && mTranslation;
+  return (mRadius >= 0.0f) && (mRate > 0.0f) && (mTargetRadius >= 0.0f) && mStream && mModel && mPlacement &&
+         mPlacement->isOpen();
 }
 
 void VPXCircle::assertInvariant() const {
@@ -70,13 +66,13 @@ void VPXCircle::assertInvariant() const {
 
 void VPXCircle::setAngle(float angle) {
   mAngle = angle;
-  changeRotation(gameEGL(), mRotation, mAngle);
+  mPlacement->setRotation(mAngle);
 }
 
 void VPXCircle::setRadius(float radius) {
   mRadius = radius;
   mTargetRadius = radius;
-  changeScaling(gameEGL(), mScaling, EGLVector{mRadius, mRadius});
+  mPlacement->setScaling(EGLVector{mRadius, mRadius});
 }
 
 void VPXCircle::update(float dt) {
@@ -88,18 +84,13 @@ void VPXCircle::update(float dt) {
       mRadius = mTargetRadius;
     }
   }
-  changeScaling(gameEGL(), mScaling, EGLVector{mRadius, mRadius});
+  mPlacement->setScaling(EGLVector{mRadius, mRadius});
 }
 
 void VPXCircle::draw() {
-  EGL* egl = gameEGL();
-  egl->pushTransform(mRotation);
-  egl->pushTransform(mScaling);
-  egl->pushTransform(mTranslation);
-  egl->draw(mModel);
-  egl->popTransform();
-  egl->popTransform();
-  egl->popTransform();
+  mPlacement->push();
+  gameEGL()->draw(mModel);
+  mPlacement->pop();
 }
 
 // ---------------------------------------------------------------------------------------------
