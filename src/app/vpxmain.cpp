@@ -10,6 +10,8 @@
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "screens/vpxintro.h"
+#include "screens/vpxscore.h"
 #include "sound/vpxsound.h"
 
 namespace {
@@ -28,13 +30,21 @@ void startUp() {
   openInput();
   openGraphics(graphicsLibrary(), window());
   openSounds(soundLibrary());
-  // Join here, in this order: openConsole, openIntro, openMenu, openGame, openScore.
+  // openConsole() joins here.
+  openIntro();
+  // openMenu() joins here.
+  // openGame() joins here.
+  openScore();
   openCoordinator();
 }
 
 void shutDown() {
   closeCoordinator();
-  // Join here, in this order: closeScore, closeGame, closeMenu, closeIntro, closeConsole.
+  closeScore();
+  // closeGame() joins here.
+  // closeMenu() joins here.
+  closeIntro();
+  // closeConsole() joins here.
   closeSounds();
   closeGraphics();
   closeInput();
