@@ -86,6 +86,10 @@ std::string pointsText(std::int32_t score) {
 
 }  // namespace
 
+void PrintTo(const VPXScoreEntry& entry, std::ostream* out) {
+  *out << '"' << entry.name << "\": " << entry.score;
+}
+
 // ---- The file ---------------------------------------------------------------------------------
 
 std::string scoreFilePath() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct VPXScoreEntry {
   std::int32_t score = 0;
   bool operator==(const VPXScoreEntry&) const = default;
 };
+// For test messages: "name: score".
+void PrintTo(const VPXScoreEntry& entry, std::ostream* out);
 
 // ---- The file ---------------------------------------------------------------------------------
 
