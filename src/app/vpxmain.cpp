@@ -8,6 +8,7 @@
 #include "app/vpxcoordinator.h"
 #include "egc/egc.h"
 #include "events/vpxevent.h"
+#include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
 #include "screens/vpxintro.h"
@@ -33,7 +34,7 @@ void startUp() {
   // openConsole() joins here.
   openIntro();
   // openMenu() joins here.
-  // openGame() joins here.
+  openGame();
   openScore();
   openCoordinator();
 }
@@ -41,7 +42,7 @@ void startUp() {
 void shutDown() {
   closeCoordinator();
   closeScore();
-  // closeGame() joins here.
+  closeGame();
   // closeMenu() joins here.
   closeIntro();
   // closeConsole() joins here.

@@ -1,0 +1,54 @@
+#include <numbers>
+
+#include "dbg/dbg.h"
+#include "egc/egc.h"
+#include "rnd/rnd.h"
+#include "vpxgameimp.h"
+
+DBG_SOURCE("vpxgame");
+
+VPXExplosion::VPXExplosion(EGLVector position, double radius, double growth, std::int32_t sizeID,
+                           std::int32_t colorID, double lifetime, std::int32_t startEventID, std::int32_t endEventID)
+    : mPosition(position),
+      mRadius(radius),
+      mGrowth(growth),
+      mSize(sizeID),
+      mColor(colorID),
+      mLifetime(lifetime),
+      mStartEventID(startEventID),
+      mEndEventID(endEventID) {
+  DBG_ASSERT(VPXSizeIDs::isValidID(sizeID));
+  DBG_ASSERT(VPXColorIDs::isValidID(colorID));
+  mAngle = static_cast<float>(randomTool()->uniform(0.0, 2.0 * std::numbers::pi));
+  EGL* egl = gameEGL();
+  mRotation = openRotation(egl, mAngle);
+  mScaling = openScaling(egl, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)});
+  mTranslation = openTranslation(egl, mPosition);
+  mModel = gameModule().explosionModelMatrix[sizeID][colorID];
+  postEvent(mStartEventID);
+}
+
+VPXExplosion::~VPXExplosion() {
+  EGL* egl = gameEGL();
+  egl->closeTransform(mTranslation);
+  egl->closeTransform(mScaling);
+  egl->closeTransform(mRotation);
+  postEvent(mEndEventID);
+}
+
+void VPXExplosion::advance(double dt) {
+  mAge += dt;
+  mRadius += dt * mGrowth;
+  changeScaling(gameEGL(), mScaling, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)});
+}
+
+void VPXExplosion::draw() {
+  EGL* egl = gameEGL();
+  egl->pushTransform(mRotation);
+  egl->pushTransform(mScaling);
+  egl->pushTransform(mTranslation);
+  egl->draw(mModel);
+  egl->popTransform();
+  egl->popTransform();
+  egl->popTransform();
+}

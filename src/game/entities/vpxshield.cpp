@@ -1,0 +1,152 @@
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "dbg/dbg.h"
+#include "events/vpxevent.h"
+#include "graphics/vpxgraphics.h"
+#include "vpxgameimp.h"
+
+DBG_SOURCE("vpxgame");
+
+namespace {
+constexpr double SHIELD_MASS = 1.0;
+// Forty dashes of 9 degrees, a step of 18 degrees apart, drawn twice over the circle.
+constexpr double DASH_LENGTH = 2.0 * std::numbers::pi * 0.025;
+constexpr double DASH_STEP = 2.0 * DASH_LENGTH;
+
+SPLObjectLocker shieldBody() {
+  const SPLSphere sphere(VPXShield::START_RADIUS, SHIELD_MASS, SPLShape::NON_SOLID, 0.0, SPLVector(), SPLVector(),
+                         SPLVector(), 0.0, nullptr);
+  return SPLObjectLocker(sphere, SPLObjectLocker::LOCKED, SPLObjectLocker::LOCKED, SPLObjectLocker::LOCKED);
+}
+}  // namespace
+
+VPXCircle::VPXCircle(EGLVector position, float radius, float rate, float angle, EGLColor color)
+    : mAngle(angle), mRadius(radius), mRate(rate), mTargetRadius(radius), mPosition(position), mColor(color) {
+  std::vector<EGLVector> positions;
+  std::vector<EGLColor> colors;
+  for (std::int32_t k = 0; k < CIRCLE_VERTEX_COUNT / 2; ++k) {
+    for (double a : {k * DASH_STEP - DASH_LENGTH / 2.0, k * DASH_STEP + DASH_LENGTH / 2.0}) {
+      positions.push_back(EGLVector{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))});
+      colors.push_back(color);
+    }
+  }
+  DBG_ASSERT(CIRCLE_VERTEX_COUNT == positions.size());
+  DBG_ASSERT(CIRCLE_VERTEX_COUNT == colors.size());
+
+  EGL* egl = gameEGL();
+  mStream = egl->openStream(COLORED_VERTICES, CIRCLE_VERTEX_COUNT, 0);
+  egl->beginChange(mStream);
+  mStream->setPositions(0, EGLRange{0, CIRCLE_VERTEX_COUNT}, positions);
+  mStream->setColors(0, EGLRange{0, CIRCLE_VERTEX_COUNT}, colors);
+  egl->endChange(mStream);
+  mModel = egl->openModel(mStream, EGLRange{0, CIRCLE_VERTEX_COUNT}, egl->interpretation(LINE_LIST),
+                          egl->shading(FLAT_SHADING), egl->blender(ALPHA_BLENDING), egl->nullTexture());
+  mRotation = openRotation(egl, mAngle);
+  mScaling = openScaling(egl, EGLVector{mRadius, mRadius});
+  mTranslation = openTranslation(egl, mPosition);
+  DBG_ASSERT(invariant());
+}
+
+VPXCircle::~VPXCircle() {
+  // A destructor cannot report; the shield checks the invariant before it deletes the circle.
+  EGL* egl = gameEGL();
+  egl->closeTransform(mTranslation);
+  egl->closeTransform(mScaling);
+  egl->closeTransform(mRotation);
+  egl->closeModel(mModel);
+  egl->closeStream(mStream);
+}
+
+bool VPXCircle::invariant() const {
+  return (mRadius >= 0.0f) && (mRate > 0.0f) && (mTargetRadius >= 0.0f) && mStream && mModel && mRotation &&
+         mScaling && mTranslation;
+}
+
+void VPXCircle::assertInvariant() const {
+  DBG_ASSERT(invariant());
+}
+
+void VPXCircle::setAngle(float angle) {
+  mAngle = angle;
+  changeRotation(gameEGL(), mRotation, mAngle);
+}
+
+void VPXCircle::setRadius(float radius) {
+  mRadius = radius;
+  mTargetRadius = radius;
+  changeScaling(gameEGL(), mScaling, EGLVector{mRadius, mRadius});
+}
+
+void VPXCircle::update(float dt) {
+  if (mTargetRadius != mRadius) {
+    const float step = mRate * dt;
+    if (std::fabs(mTargetRadius - mRadius) >= step) {
+      mRadius += (mTargetRadius > mRadius) ? step : -step;
+    } else {
+      mRadius = mTargetRadius;
+    }
+  }
+  changeScaling(gameEGL(), mScaling, EGLVector{mRadius, mRadius});
+}
+
+void VPXCircle::draw() {
+  EGL* egl = gameEGL();
+  egl->pushTransform(mRotation);
+  egl->pushTransform(mScaling);
+  egl->pushTransform(mTranslation);
+  egl->draw(mModel);
+  egl->popTransform();
+  egl->popTransform();
+  egl->popTransform();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+VPXShield::VPXShield()
+    : VPXObject(VPXObjectIDs::SHIELD_ID, VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, shieldBody()) {
+  VPXCircle* circle = new VPXCircle(EGLVector{0.0f, 0.0f}, START_RADIUS, RATE,
+                                    static_cast<float>(std::numbers::pi / 2.0), 0x80FF0000);
+  DBG_ASSERT(circle);
+  mCircle = circle;
+}
+
+VPXShield::~VPXShield() {
+  delete mCircle;
+}
+
+void VPXShield::change(float d) {
+  float target = mCircle->radius() + d;
+  if (target < MIN_RADIUS) target = MIN_RADIUS;
+  mCircle->setTargetRadius(target);
+}
+
+void VPXShield::reset() {
+  mCircle->setRadius(START_RADIUS);
+  body->setRadius(START_RADIUS);
+}
+
+void VPXShield::update(float dt) {
+  mCircle->update(dt);
+  body->setRadius(mCircle->radius());
+  if (isSpent()) postEvent(VPXEventIDs::SHIELD_SPENT);
+}
+
+bool VPXShield::isSpent() const {
+  return mCircle->radius() <= SPENT_RADIUS;
+}
+
+void buildShield() {
+  DBG_ASSERT(!shieldIsInitialized());
+  VPXShield* shield = new VPXShield;
+  DBG_ASSERT(shield);
+  gameModule().shield = shield;
+}
+
+void destroyShield() {
+  DBG_ASSERT(shieldIsInitialized());
+  gameModule().shield->circle().assertInvariant();
+  delete gameModule().shield;
+  gameModule().shield = nullptr;
+}
