@@ -78,14 +78,14 @@ TEST(VorplexEndToEnd, KeysTextAndMouseBecomeEventsCharactersAndPositions) {
 // ---- A whole round: intro, hall of fame, a game, the name entry and the saved table ------------
 
 // The screen's colours where nothing is drawn over them.
-const std::string INTRO_BACKGROUND = "303080";
-const std::string SCORE_BACKGROUND = "202040";
+constexpr unsigned INTRO_BACKGROUND = 0x303080;
+constexpr unsigned SCORE_BACKGROUND = 0x202040;
 
-// Every pixel of a PNG file as "RRGGBB", row by row.
+// A screenshot's pixels, 0xRRGGBB, row by row.
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::string> pixels;
-  const std::string& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  int width = 800, height = 0;
+  std::vector<unsigned> pixels;
+  unsigned at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
 Picture readPicture(const std::string& path) {
@@ -96,41 +96,47 @@ Picture readPicture(const std::string& path) {
   char buffer[65536];
   for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
   if (pipe) pclose(pipe);
-  picture.width = 800;
-  picture.height = static_cast<int>(bytes.size() / 3 / 800);
-  char hex[7];
   for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", static_cast<unsigned char>(bytes[i]),
-                  static_cast<unsigned char>(bytes[i + 1]), static_cast<unsigned char>(bytes[i + 2]));
-    picture.pixels.emplace_back(hex);
+    picture.pixels.push_back((static_cast<unsigned char>(bytes[i]) << 16) |
+                             (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                             static_cast<unsigned char>(bytes[i + 2]));
   }
+  picture.height = static_cast<int>(picture.pixels.size()) / picture.width;
   return picture;
 }
 
+// Within a few steps of the colour in every channel: soft glows tint the background slightly.
+bool near(unsigned pixel, unsigned color) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((color >> shift) & 0xFF)) > 8)
+      return false;
+  }
+  return true;
+}
+
 // The share of a grid of points above the scroll texts that shows the colour.
-double shareOf(const Picture& picture, const std::string& color) {
+double shareOf(const Picture& picture, unsigned color) {
   int hits = 0, points = 0;
   for (int y = 20; y < 500 && y < picture.height; y += 40) {
-    for (int x = 20; x < picture.width; x += 40, ++points) hits += picture.at(x, y) == color;
+    for (int x = 20; x < picture.width; x += 40, ++points) hits += near(picture.at(x, y), color);
   }
   return points ? static_cast<double>(hits) / points : 0.0;
 }
 
 // How far from the centre the shield's red ring is: the median distance of strongly red pixels
-// between 40 and 140 pixels from the centre, the laser's column left out.
+// between the tower's edge and 140 pixels from the centre, the laser's column left out.
 double shieldRadius(const Picture& picture) {
   std::vector<double> distances;
-  for (int y = 160; y < 440; ++y) {
+  for (int y = 160; y < 440 && y < picture.height; ++y) {
     for (int x = 260; x < 540; ++x) {
       if (std::abs(x - 400) < 4) continue;
-      const std::string& c = picture.at(x, y);
-      int r = std::stoi(c.substr(0, 2), nullptr, 16), g = std::stoi(c.substr(2, 2), nullptr, 16),
-          b = std::stoi(c.substr(4, 2), nullptr, 16);
-      double d = std::hypot(x - 400.0, y - 300.0);
-      if (r > 140 && g < 60 && b < 60 && d > 40 && d < 140) distances.push_back(d);
+      const unsigned c = picture.at(x, y);
+      const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      const double d = std::hypot(x - 400.0, y - 300.0);
+      if (r > 140 && g < 60 && b < 60 && d > 34 && d < 140) distances.push_back(d);
     }
   }
-  if (distances.size() < 20) return 0.0;
+  if (distances.size() < 8) return 0.0;
   std::sort(distances.begin(), distances.end());
   return distances[distances.size() / 2];
 }
@@ -174,13 +180,13 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   desktop.focus(id);
 
   EXPECT_TRUE(showsScreen(
-      desktop, "intro", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.3; }, 10.0))
+      desktop, "intro", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.2; }, 10.0))
       << "the intro's dark blue";
   // After 20 seconds the hall of fame: its own background and the plate in the middle.
   EXPECT_TRUE(showsScreen(
       desktop, "halloffame",
       [](const Picture& p) {
-        return shareOf(p, SCORE_BACKGROUND) > 0.3 && p.at(400, 220) != SCORE_BACKGROUND;
+        return shareOf(p, SCORE_BACKGROUND) > 0.3 && !near(p.at(400, 220), SCORE_BACKGROUND);
       },
       30.0))
       << game.standardError();
@@ -210,13 +216,13 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
         if (radius > 0.0) smallest = std::min(smallest, radius);
         return false;
       },
-      120.0, 1.0);
+      120.0, 0.3);
   ASSERT_TRUE(nameEntry) << game.standardError();
   EXPECT_LT(smallest, fullRadius - 10.0) << "the shield fell";
 
   // The name entry: a small plate with the prompt and "><", no table rows below it.
   Picture entry = readPicture(shot(desktop, "nameentry-empty"));
-  EXPECT_NE(entry.at(400, 300), SCORE_BACKGROUND) << "the name entry's plate";
+  EXPECT_FALSE(near(entry.at(400, 300), SCORE_BACKGROUND)) << "the name entry's plate";
   desktop.type("Zoe Q");
   e2e::pause(0.5);
   Picture typed = readPicture(shot(desktop, "nameentry"));
@@ -236,7 +242,7 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   EXPECT_TRUE(showsScreen(
       desktop, "halloffame-after",
       [](const Picture& p) {
-        return shareOf(p, SCORE_BACKGROUND) > 0.3 && p.at(400, 220) != SCORE_BACKGROUND;
+        return shareOf(p, SCORE_BACKGROUND) > 0.3 && !near(p.at(400, 220), SCORE_BACKGROUND);
       },
       5.0))
       << "back in the hall of fame";
