@@ -342,8 +342,6 @@ RNDTool* fRandomTool = nullptr;
 EGL* fGraphicsLibrary = nullptr;
 SSL* fSoundLibrary = nullptr;
 
-constexpr std::int32_t STANDARD_INPUT_IMPLEMENTATION = 1;
-
 // SDL quietly falls back to a virtual screen when it finds no display; a game that nobody can
 // see is of no use, unless that is what the user asked SDL for (tests, headless runs).
 void assertRealDisplay() {
@@ -379,6 +377,11 @@ RNDTool* randomTool() {
 }
 
 void openPlatform(const std::string& title, std::uint32_t styleFlags) {
+  openPlatform(title, styleFlags, EGCPlatformImplementations{});
+}
+
+void openPlatform(const std::string& title, std::uint32_t styleFlags,
+                  const EGCPlatformImplementations& implementations) {
   DBG_ASSERT(!windowIsOpen());
   // The close button ends the game through the handlers (a QUIT for every machine), not
   // through a second, separate quit event.
@@ -398,17 +401,17 @@ void openPlatform(const std::string& title, std::uint32_t styleFlags) {
 
   void* windowHandle = fWindow->handle();
   DBG_ASSERT(NULL != windowHandle);
-  fGraphicsLibrary = openEGL(OPENGL_IMPLEMENTATION, windowHandle);
+  fGraphicsLibrary = openEGL(implementations.graphics, windowHandle);
 
   DBG_ASSERT(NULL != windowHandle);
-  fInputLibrary = openSIL(STANDARD_INPUT_IMPLEMENTATION, windowHandle);
+  fInputLibrary = openSIL(implementations.input, windowHandle);
 
   RNDTool* randomTool = openRandomTool(REGISTER256_GENERATOR, PARK_MILLER_GENERATOR, 0x2FF);
   DBG_ASSERT(randomTool);
   fRandomTool = randomTool;
 
   DBG_ASSERT(!soundLibraryIsOpen());
-  fSoundLibrary = openSSL(DIRECT_AUDIO_IMPLEMENTATION);
+  fSoundLibrary = openSSL(implementations.sound);
   DBG_ASSERT(soundLibraryIsOpen());
 }
 

@@ -235,11 +235,11 @@ void splitBlob(VPXBlob* blob, SPLVector direction, double speed) {
   const SPLVector p = blob->body->position();
   const double quarter = std::numbers::pi / 2.0;
   const double eighth = std::numbers::pi / 4.0;
-  VPXBlob* child1 = createBlob(childSize, blob->color, p + u.rotated(quarter) * childRadius,
-                               u.rotated(eighth) * speed);
+  VPXBlob* child1 =
+      createBlob(childSize, blob->color, p + u.rotated(quarter) * childRadius, u.rotated(eighth) * speed);
   gameModule().blobs.emplace_back(child1);
-  VPXBlob* child2 = createBlob(childSize, blob->color, p + u.rotated(-quarter) * childRadius,
-                               u.rotated(-eighth) * speed);
+  VPXBlob* child2 =
+      createBlob(childSize, blob->color, p + u.rotated(-quarter) * childRadius, u.rotated(-eighth) * speed);
   gameModule().blobs.emplace_back(child2);
 }
 
@@ -275,10 +275,10 @@ void pillEffect(VPXPill* pill) {
 
 void explode(VPXObject* object) {
   const SPLVector& p = object->body->position();
-  VPXExplosion* explosion = new VPXExplosion(EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())},
-                                             object->body->radius(), VPXExplosion::GROWTH, object->size,
-                                             object->color, VPXExplosion::LIFETIME, VPXEventIDs::NULL_EVENT,
-                                             VPXEventIDs::NULL_EVENT);
+  VPXExplosion* explosion =
+      new VPXExplosion(EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())},
+                       object->body->radius(), VPXExplosion::GROWTH, object->size, object->color,
+                       VPXExplosion::LIFETIME, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT);
   DBG_ASSERT(explosion);
   gameModule().explosions.emplace_back(explosion);
 }
@@ -301,8 +301,8 @@ void addPointsLabel(SPLVector position, SPLVector velocity, std::int32_t points)
   VPXLabel* label =
       new VPXLabel(text, color, POINTS_LABEL_LIFETIME, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT,
                    EGLVector{static_cast<float>(position.x()), static_cast<float>(position.y())}, 1.0f, 0.0f,
-                   EGLVector{static_cast<float>(velocity.x()), static_cast<float>(velocity.y())}, POINTS_LABEL_GROWTH,
-                   spin);
+                   EGLVector{static_cast<float>(velocity.x()), static_cast<float>(velocity.y())},
+                   POINTS_LABEL_GROWTH, spin);
   DBG_ASSERT(label);
   gameModule().labels.emplace_back(label);
 }

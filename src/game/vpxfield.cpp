@@ -11,24 +11,24 @@
 DBG_SOURCE("vpxgame");
 
 const VPXPillScheduleRow PILL_SCHEDULE[PILL_SCHEDULE_ROW_COUNT] = {
-    {1, true, true, 5, 60, 20},      {2, true, true, 60, 120, 20},    {3, true, true, 120, 120, 20},
-    {4, true, true, 120, 180, 20},   {5, true, true, 180, 240, 20},   {6, true, true, 240, 300, 20},
-    {7, true, true, 300, 360, 20},   {8, true, true, 360, 420, 20},   {9, true, true, 480, 540, 20},
-    {10, true, true, 540, 600, 20},  {11, true, true, 600, 660, 20},  {12, true, true, 660, 720, 20},
-    {13, true, true, 720, 780, 20},  {14, true, true, 780, 840, 20},  {15, true, true, 840, 900, 20},
-    {16, true, false, 900, 0, 20},   {17, true, false, 15, 0, 30},    {18, true, false, 20, 0, 30},
-    {25, true, false, 10, 0, 30},    {26, true, false, 60, 0, 60},    {41, true, true, 15, 60, 20},
-    {42, true, true, 60, 120, 20},   {43, true, true, 120, 120, 20},  {44, true, true, 120, 180, 20},
-    {45, true, true, 180, 240, 20},  {46, true, true, 240, 300, 20},  {47, true, true, 300, 360, 20},
-    {48, true, true, 360, 420, 20},  {49, true, true, 480, 540, 20},  {50, true, true, 540, 600, 20},
-    {51, true, true, 600, 660, 20},  {52, true, true, 660, 720, 20},  {53, true, true, 720, 780, 20},
-    {54, true, true, 780, 840, 20},  {55, true, true, 840, 900, 20},  {56, true, false, 900, 0, 20},
-    {57, true, false, 30, 0, 30},    {58, true, false, 25, 0, 30},
+    {1, true, true, 5, 60, 20},     {2, true, true, 60, 120, 20},   {3, true, true, 120, 120, 20},
+    {4, true, true, 120, 180, 20},  {5, true, true, 180, 240, 20},  {6, true, true, 240, 300, 20},
+    {7, true, true, 300, 360, 20},  {8, true, true, 360, 420, 20},  {9, true, true, 480, 540, 20},
+    {10, true, true, 540, 600, 20}, {11, true, true, 600, 660, 20}, {12, true, true, 660, 720, 20},
+    {13, true, true, 720, 780, 20}, {14, true, true, 780, 840, 20}, {15, true, true, 840, 900, 20},
+    {16, true, false, 900, 0, 20},  {17, true, false, 15, 0, 30},   {18, true, false, 20, 0, 30},
+    {25, true, false, 10, 0, 30},   {26, true, false, 60, 0, 60},   {41, true, true, 15, 60, 20},
+    {42, true, true, 60, 120, 20},  {43, true, true, 120, 120, 20}, {44, true, true, 120, 180, 20},
+    {45, true, true, 180, 240, 20}, {46, true, true, 240, 300, 20}, {47, true, true, 300, 360, 20},
+    {48, true, true, 360, 420, 20}, {49, true, true, 480, 540, 20}, {50, true, true, 540, 600, 20},
+    {51, true, true, 600, 660, 20}, {52, true, true, 660, 720, 20}, {53, true, true, 720, 780, 20},
+    {54, true, true, 780, 840, 20}, {55, true, true, 840, 900, 20}, {56, true, false, 900, 0, 20},
+    {57, true, false, 30, 0, 30},   {58, true, false, 25, 0, 30},
 };
 
 namespace {
-constexpr double FAR_BULLET_SQUARED = 2560000.0;   // 1600 from the centre
-constexpr double FAR_BLOB_SQUARED = 256000000.0;   // 16000 from the centre
+constexpr double FAR_BULLET_SQUARED = 2560000.0;  // 1600 from the centre
+constexpr double FAR_BLOB_SQUARED = 256000000.0;  // 16000 from the centre
 constexpr double SPOT_STEP = 10.0;
 constexpr std::int32_t BLOB_THREAT_BASE = 40;
 
@@ -56,7 +56,8 @@ void deleteAll(std::vector<std::unique_ptr<T>>& list) {
 }  // namespace
 
 double fieldCornerDistance() {
-  static const double distance = std::sqrt(FIELD_HALF_WIDTH * FIELD_HALF_WIDTH + FIELD_HALF_HEIGHT * FIELD_HALF_HEIGHT);
+  static const double distance =
+      std::sqrt(FIELD_HALF_WIDTH * FIELD_HALF_WIDTH + FIELD_HALF_HEIGHT * FIELD_HALF_HEIGHT);
   return distance;
 }
 

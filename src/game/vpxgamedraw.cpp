@@ -118,6 +118,7 @@ void buildExplosionModels() {
 }
 
 void destroyExplosionModels() {
+  DBG_ASSERT(explosionModelsAreInitialized());
   EGL* egl = gameEGL();
   VPXGameModule& game = gameModule();
   for (std::int32_t s = VPXSizeIDs::SMALL_ID; s < VPXSizeIDs::MAX_SIZE_ID; ++s) {
@@ -171,7 +172,8 @@ void buildScoreLabel() {
   VPXGameModule& game = gameModule();
   EGL* egl = gameEGL();
   // Hangs below its origin at the top edge of the field.
-  game.scoreLabel = openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), "0", 0.5f, 1.0f, SCORE_COLOR);
+  game.scoreLabel =
+      openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), "0", 0.5f, 1.0f, SCORE_COLOR);
   game.scoreScaling = openScaling(egl, EGLVector{1.0f, 1.0f});
   game.scoreTranslation = openTranslation(egl, EGLVector{0.0f, static_cast<float>(FIELD_HALF_HEIGHT)});
 }
@@ -248,8 +250,9 @@ void buildLaser() {
   EGL* egl = gameEGL();
   game.laserStream = egl->openStream(COLORED_VERTICES, 2, 0);
   setStreamColors(game.laserStream, LASER_COLOR);
-  game.laserModel = egl->openModel(game.laserStream, EGLRange{0, 2}, egl->interpretation(LINE_LIST),
-                                   egl->shading(FLAT_SHADING), egl->blender(ALPHA_BLENDING), egl->nullTexture());
+  game.laserModel =
+      egl->openModel(game.laserStream, EGLRange{0, 2}, egl->interpretation(LINE_LIST),
+                     egl->shading(FLAT_SHADING), egl->blender(ALPHA_BLENDING), egl->nullTexture());
   DBG_ASSERT(laserIsInitialized());
 }
 
@@ -322,8 +325,8 @@ void setClipRotation(float angle) {
 
 void showLabel(const std::string& text, EGLColor color, float lifetime, std::int32_t startEventID,
                std::int32_t endEventID) {
-  VPXLabel* label = new VPXLabel(text, color, lifetime, startEventID, endEventID, EGLVector{0.0f, 0.0f}, 1.0f, 0.0f,
-                                 EGLVector{0.0f, 0.0f}, 0.0f, 0.0f);
+  VPXLabel* label = new VPXLabel(text, color, lifetime, startEventID, endEventID, EGLVector{0.0f, 0.0f}, 1.0f,
+                                 0.0f, EGLVector{0.0f, 0.0f}, 0.0f, 0.0f);
   DBG_ASSERT(label);
   gameModule().labels.emplace_back(label);
 }
@@ -333,7 +336,8 @@ void advanceLabels(double dt) {
 }
 
 void removeExpiredLabels() {
-  std::erase_if(gameModule().labels, [](const std::unique_ptr<VPXLabel>& label) { return label->isExpired(); });
+  std::erase_if(gameModule().labels,
+                [](const std::unique_ptr<VPXLabel>& label) { return label->isExpired(); });
 }
 
 void advanceExplosions(double dt) {

@@ -61,25 +61,37 @@ const EGLVector START_CURSOR{0.0f, 300.0f};
 using E = VPXEventIDs;
 // from state, event, condition, action, to state
 const std::int32_t TRANSITION_TABLE[TRANSITION_COUNT][5] = {
-    {1, E::GAME_BEGIN, 1, 7, 2},     {1, E::QUIT, 1, 1, 10},          {2, E::UPDATE, 1, 2, 2},
-    {2, E::GAME_FRAME, 1, 3, 2},     {2, E::MENU_OPENED, 1, 1, 3},    {2, E::GET_READY_DONE, 1, 1, 4},
-    {2, E::QUIT, 1, 1, 10},          {3, E::GAME_FRAME, 1, 3, 3},     {3, E::GET_READY_DONE, 1, 1, 5},
-    {3, E::MENU_CLOSED, 1, 1, 2},    {3, E::QUIT, 1, 1, 10},          {4, E::GAME_FRAME, 1, 3, 4},
-    {4, E::UPDATE, 1, 2, 4},         {4, E::POLL, 2, 5, 8},           {4, E::MENU_OPENED, 1, 1, 5},
-    {4, E::SHIELD_SPENT, 1, 8, 6},   {4, E::QUIT, 1, 1, 10},          {5, E::GAME_FRAME, 1, 3, 5},
-    {5, E::MENU_CLOSED, 1, 1, 4},    {5, E::SHIELD_SPENT, 1, 8, 7},   {5, E::QUIT, 1, 1, 10},
-    {8, E::GAME_FRAME, 1, 3, 8},     {8, E::UPDATE, 1, 2, 8},         {8, E::POLL, 4, 6, 4},
-    {8, E::MENU_OPENED, 1, 1, 9},    {8, E::SHIELD_SPENT, 1, 8, 6},   {8, E::QUIT, 1, 1, 10},
-    {9, E::GAME_FRAME, 1, 3, 9},     {9, E::MENU_CLOSED, 1, 1, 8},    {9, E::SHIELD_SPENT, 1, 8, 7},
-    {9, E::QUIT, 1, 1, 10},          {6, E::GAME_FRAME, 1, 3, 6},     {6, E::UPDATE, 1, 2, 6},
-    {6, E::MENU_OPENED, 1, 1, 7},    {6, E::GAME_OVER_DONE, 1, 1, 1}, {6, E::QUIT, 1, 1, 10},
-    {7, E::GAME_FRAME, 1, 3, 7},     {7, E::MENU_CLOSED, 1, 1, 6},    {7, E::GAME_OVER_DONE, 1, 1, 1},
+    {1, E::GAME_BEGIN, 1, 7, 2},   {1, E::QUIT, 1, 1, 10},          {2, E::UPDATE, 1, 2, 2},
+    {2, E::GAME_FRAME, 1, 3, 2},   {2, E::MENU_OPENED, 1, 1, 3},    {2, E::GET_READY_DONE, 1, 1, 4},
+    {2, E::QUIT, 1, 1, 10},        {3, E::GAME_FRAME, 1, 3, 3},     {3, E::GET_READY_DONE, 1, 1, 5},
+    {3, E::MENU_CLOSED, 1, 1, 2},  {3, E::QUIT, 1, 1, 10},          {4, E::GAME_FRAME, 1, 3, 4},
+    {4, E::UPDATE, 1, 2, 4},       {4, E::POLL, 2, 5, 8},           {4, E::MENU_OPENED, 1, 1, 5},
+    {4, E::SHIELD_SPENT, 1, 8, 6}, {4, E::QUIT, 1, 1, 10},          {5, E::GAME_FRAME, 1, 3, 5},
+    {5, E::MENU_CLOSED, 1, 1, 4},  {5, E::SHIELD_SPENT, 1, 8, 7},   {5, E::QUIT, 1, 1, 10},
+    {8, E::GAME_FRAME, 1, 3, 8},   {8, E::UPDATE, 1, 2, 8},         {8, E::POLL, 4, 6, 4},
+    {8, E::MENU_OPENED, 1, 1, 9},  {8, E::SHIELD_SPENT, 1, 8, 6},   {8, E::QUIT, 1, 1, 10},
+    {9, E::GAME_FRAME, 1, 3, 9},   {9, E::MENU_CLOSED, 1, 1, 8},    {9, E::SHIELD_SPENT, 1, 8, 7},
+    {9, E::QUIT, 1, 1, 10},        {6, E::GAME_FRAME, 1, 3, 6},     {6, E::UPDATE, 1, 2, 6},
+    {6, E::MENU_OPENED, 1, 1, 7},  {6, E::GAME_OVER_DONE, 1, 1, 1}, {6, E::QUIT, 1, 1, 10},
+    {7, E::GAME_FRAME, 1, 3, 7},   {7, E::MENU_CLOSED, 1, 1, 6},    {7, E::GAME_OVER_DONE, 1, 1, 1},
     {7, E::QUIT, 1, 1, 10},
 };
 
 const std::int32_t MACHINE_EVENTS[] = {
-    E::NULL_EVENT, E::UPDATE,     E::POLL,     E::SHIELD_SPENT,    E::QUIT,           E::GAME_FRAME,     E::MENU_OPENED,
-    E::MENU_CLOSED, E::GAME_BEGIN, E::GAME_END, E::GET_READY_SHOWN, E::GET_READY_DONE, E::GAME_OVER_SHOWN, E::GAME_OVER_DONE,
+    E::NULL_EVENT,
+    E::UPDATE,
+    E::POLL,
+    E::SHIELD_SPENT,
+    E::QUIT,
+    E::GAME_FRAME,
+    E::MENU_OPENED,
+    E::MENU_CLOSED,
+    E::GAME_BEGIN,
+    E::GAME_END,
+    E::GET_READY_SHOWN,
+    E::GET_READY_DONE,
+    E::GAME_OVER_SHOWN,
+    E::GAME_OVER_DONE,
 };
 
 class VPXGameCondition : public ECACondition {

@@ -27,7 +27,8 @@ EGLVector clampedCursor() {
 
 void buildGravity() {
   DBG_ASSERT(!gravityIsInitialized());
-  const SPLVortex vortex(SPLVector(), SPLCoefficients(), SPLCoefficients(), GRAVITY_MIN_DISTANCE, GRAVITY_MAX_DISTANCE);
+  const SPLVortex vortex(SPLVector(), SPLCoefficients(), SPLCoefficients(), GRAVITY_MIN_DISTANCE,
+                         GRAVITY_MAX_DISTANCE);
   gameModule().gravity = gameModule().physics->addVortex(vortex);
   setGravity();
 }
@@ -48,7 +49,7 @@ void aim() {
   // The cursor can never leave the field: the clamped position is written back.
   const EGLVector p = clampedCursor();
   setMousePosition(p);
-  game.aimAngle = std::atan2(p.y, p.x);
+  game.aimAngle = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x));
   if (!game.clip.empty()) {
     const std::int32_t colorID = game.clip.front()->color();
     // The misspelling is the text this failure has always carried; reports are matched on it.
@@ -64,7 +65,7 @@ void fire() {
   VPXGameModule& game = gameModule();
   game.readyTime = game.clock.time + RELOAD_DELAY;
   const EGLVector p = mousePosition();
-  const double a = std::atan2(p.y, p.x);
+  const double a = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x));
   DBG_ASSERT(!game.clip.empty());
   const std::int32_t colorID = game.clip.front()->color();
   game.bullets.emplace_back(

@@ -3,6 +3,7 @@
 #include "dbg/dbg.h"
 #include "sil/sil.h"
 #include "sil/silimp.h"
+#include "silheadless_source.h"
 
 DBG_SOURCE("silboot");
 
@@ -14,9 +15,11 @@ std::set<SIL*>& openSILs() {
 }  // namespace
 
 SIL* openSIL(std::int32_t implementation, void* windowHandle) {
-  DBG_ASSERT("Valid implementation." && (implementation == DIRECT_INPUT_IMPLEMENTATION));
+  DBG_ASSERT("Valid implementation." && ((implementation == DIRECT_INPUT_IMPLEMENTATION) ||
+                                         (implementation == HEADLESS_INPUT_IMPLEMENTATION)));
   DBG_ASSERT("Valid window handle pointer." && windowHandle);
-  SILImp* silImp = new SILImp(windowHandle);
+  SILImp* silImp = (implementation == HEADLESS_INPUT_IMPLEMENTATION) ? new SILHeadless(windowHandle)
+                                                                     : new SILImp(windowHandle);
   DBG_ASSERT("SIL implementation created successfully." && silImp);
   openSILs().insert(silImp);
   return silImp;

@@ -16,8 +16,8 @@ constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double WOBBLE = 0.2;
 
 SPLSphere blobBody(std::int32_t sizeID, SPLVector position, SPLVector velocity) {
-  return SPLSphere(blobRadius(sizeID), blobMass(sizeID), SPLShape::SOLID, 0.0, position, velocity, SPLVector(), 0.0,
-                   nullptr);
+  return SPLSphere(blobRadius(sizeID), blobMass(sizeID), SPLShape::SOLID, 0.0, position, velocity,
+                   SPLVector(), 0.0, nullptr);
 }
 
 double foldAngle(double angle) {
@@ -61,7 +61,8 @@ void VPXBlob::advance(double dt) {
   EGL* egl = gameEGL();
   changeScaling(egl, mScalingTransform, EGLVector{static_cast<float>(width), static_cast<float>(height)});
   const SPLVector& p = body->position();
-  changeTranslation(egl, mTranslationTransform, EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())});
+  changeTranslation(egl, mTranslationTransform,
+                    EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())});
 }
 
 void VPXBlob::draw() {

@@ -8,7 +8,8 @@
 DBG_SOURCE("vpxgame");
 
 VPXExplosion::VPXExplosion(EGLVector position, double radius, double growth, std::int32_t sizeID,
-                           std::int32_t colorID, double lifetime, std::int32_t startEventID, std::int32_t endEventID)
+                           std::int32_t colorID, double lifetime, std::int32_t startEventID,
+                           std::int32_t endEventID)
     : mPosition(position),
       mRadius(radius),
       mGrowth(growth),

@@ -9,7 +9,8 @@ constexpr double PILL_MASS = 1.0;
 constexpr std::int32_t SHEET_COLUMNS = 8;
 
 SPLSphere pillBody(SPLVector position, SPLVector velocity) {
-  return SPLSphere(VPXPill::RADIUS, PILL_MASS, SPLShape::SOLID, 0.0, position, velocity, SPLVector(), 0.0, nullptr);
+  return SPLSphere(VPXPill::RADIUS, PILL_MASS, SPLShape::SOLID, 0.0, position, velocity, SPLVector(), 0.0,
+                   nullptr);
 }
 }  // namespace
 
@@ -22,10 +23,12 @@ std::int32_t VPXPill::colorOfEffect(std::int32_t effectID) {
 }
 
 VPXPill::VPXPill(std::int32_t effectID, SPLVector position, SPLVector velocity)
-    : VPXObject(VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID), pillBody(position, velocity)),
+    : VPXObject(VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID),
+                pillBody(position, velocity)),
       mEffectID(effectID) {
   EGL* egl = gameEGL();
-  mSprite = openSprite(spriteType(PILL_SPRITE), (effectID - 1) % SHEET_COLUMNS, (effectID - 1) / SHEET_COLUMNS);
+  mSprite =
+      openSprite(spriteType(PILL_SPRITE), (effectID - 1) % SHEET_COLUMNS, (effectID - 1) / SHEET_COLUMNS);
   const float side = static_cast<float>(2.0 * RADIUS);
   mScaling = openScaling(egl, EGLVector{side, side});
   mTranslation = openTranslation(egl, EGLVector{0.0f, 0.0f});

@@ -16,8 +16,8 @@ constexpr double DASH_LENGTH = 2.0 * std::numbers::pi * 0.025;
 constexpr double DASH_STEP = 2.0 * DASH_LENGTH;
 
 SPLObjectLocker shieldBody() {
-  const SPLSphere sphere(VPXShield::START_RADIUS, SHIELD_MASS, SPLShape::NON_SOLID, 0.0, SPLVector(), SPLVector(),
-                         SPLVector(), 0.0, nullptr);
+  const SPLSphere sphere(VPXShield::START_RADIUS, SHIELD_MASS, SPLShape::NON_SOLID, 0.0, SPLVector(),
+                         SPLVector(), SPLVector(), 0.0, nullptr);
   return SPLObjectLocker(sphere, SPLObjectLocker::LOCKED, SPLObjectLocker::LOCKED, SPLObjectLocker::LOCKED);
 }
 }  // namespace

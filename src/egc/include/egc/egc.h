@@ -232,7 +232,17 @@ class RNDTool;
 class SSL;
 class EGL;
 
+// Which back end each library of the platform runs on. The defaults are the real ones; tests and
+// replays choose the headless graphics and input and the recording sound.
+struct EGCPlatformImplementations {
+  std::int32_t graphics = 1;  // an EGLImplementation
+  std::int32_t input = 1;     // a SIL implementation
+  std::int32_t sound = 1;     // an SSLImplementations value
+};
+
 void openPlatform(const std::string& title, std::uint32_t styleFlags);
+void openPlatform(const std::string& title, std::uint32_t styleFlags,
+                  const EGCPlatformImplementations& implementations);
 void closePlatform();
 // Dispatches every pending desktop event to the window's handlers without waiting, then lets the
 // input library read its devices.

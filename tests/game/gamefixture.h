@@ -1,0 +1,136 @@
+// A whole game without a display: the real physics, the headless graphics and input back ends,
+// the recording sound library, a hand-driven clock and a seeded random tool. Tests post
+// GAME_BEGIN and run frames as the main loop does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "eca/eca.h"
+#include "egc/egc.h"
+#include "egl/eglboot.h"
+#include "egl/eglheadless.h"
+#include "events/vpxevent.h"
+#include "game/vpxgame.h"
+#include "graphics/vpxgraphics.h"
+#include "input/vpxinput.h"
+#include "rnd/rnd.h"
+#include "sil/silheadless.h"
+#include "sound/vpxsound.h"
+#include "ssl/ssl.h"
+#include "ssl/sslrecording.h"
+#include "support/caughtexception.h"
+#include "tme/tme.h"
+#include "vpxgameimp.h"
+
+class GameTest : public ::testing::Test {
+ protected:
+  static constexpr double FRAME = 1.0 / 60.0;
+
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    installed = new TMEScopedClock(clock);
+    silHeadlessDevices() = SILHeadlessDevices{};
+    openPlatform("Vorplex game test", 0x210,
+                 EGCPlatformImplementations{HEADLESS_IMPLEMENTATION, HEADLESS_INPUT_IMPLEMENTATION,
+                                            RECORDING_IMPLEMENTATION});
+    randomTool()->setSeed(seed());
+    openEvents();
+    openInput();
+    openGraphics(graphicsLibrary(), nullptr);
+    openSounds(soundLibrary());
+    openGame();
+    clearSSLRecordedCalls();
+    headlessRecording(graphicsLibrary())->clear();
+  }
+
+  void TearDown() override {
+    // As at the end of the program: QUIT ends the machine before its type goes.
+    post(VPXEventIDs::QUIT);
+    eca::tick(FRAME);
+    eca::clearMessages();
+    if (gameInvariant()) closeGame();
+    closeSounds();
+    closeGraphics();
+    closeInput();
+    closeEvents();
+    closePlatform();
+    delete installed;
+  }
+
+  virtual double seed() const { return 20261212.0; }
+
+  void post(std::int32_t eventID) { eca::postMessage(ECAMessage(eventForID(eventID))); }
+
+  // One pass of the main loop for the game: its three events, then one tick.
+  void frame() {
+    clock.advance(FRAME);
+    pumpMessages();
+    post(VPXEventIDs::UPDATE);
+    post(VPXEventIDs::POLL);
+    post(VPXEventIDs::GAME_FRAME);
+    eca::tick(FRAME);
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+
+  // Posts GAME_BEGIN and lets one tick deliver it.
+  void beginGame() {
+    post(VPXEventIDs::GAME_BEGIN);
+    eca::tick(FRAME);
+  }
+
+  // The game machine's state id (1..10), or 0 once it has finished.
+  std::int32_t state() const {
+    VPXGameModule& game = gameModule();
+    for (ECAMachine* machine : eca::runningMachines()) {
+      if (machine->type() != game.machineType) continue;
+      for (const auto& [id, s] : game.stateMap) {
+        if (s == machine->currentState()) return id;
+      }
+    }
+    return 0;
+  }
+
+  void pressButton(bool down) { silHeadlessDevices().buttons[0] = down; }
+
+  // The samples played since the last look, by number.
+  std::vector<int> samplesPlayed() {
+    std::vector<int> played;
+    for (const SSLRecordedCall& call : sslRecordedCalls()) {
+      if (call.operation != "play sample") continue;
+      const std::string name = std::filesystem::path(call.fileName).filename().string();
+      for (int id = 1; id < MAX_SAMPLE_ID; ++id) {
+        if (name == SAMPLE_NAMES[id]) played.push_back(id);
+      }
+    }
+    clearSSLRecordedCalls();
+    return played;
+  }
+
+  static constexpr const char* SAMPLE_NAMES[] = {"",
+                                                 "pillpillbounce.wav",
+                                                 "pillblobbounce.wav",
+                                                 "blobblobbounce.wav",
+                                                 "pillexplosion.wav",
+                                                 "bulletexplosion.wav",
+                                                 "blobexplosion.wav",
+                                                 "redpill.wav",
+                                                 "greenpill.wav",
+                                                 "yellowpill.wav",
+                                                 "firegun.wav",
+                                                 "reloadgun.wav",
+                                                 "activatemenuitem.wav",
+                                                 "selectmenuitem.wav"};
+
+  VPXGameModule& game() { return gameModule(); }
+
+  TMEManualClock clock;
+  TMEScopedClock* installed = nullptr;
+};
