@@ -180,15 +180,16 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   desktop.focus(id);
 
   EXPECT_TRUE(showsScreen(
-      desktop, "intro", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.2; }, 10.0))
+      desktop, "intro", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.2; }, 30.0))
       << "the intro's dark blue";
-  // After 20 seconds the hall of fame: its own background and the plate in the middle.
+  // After 20 seconds of frames the hall of fame: its own background and the plate in the middle. The
+  // screens count frames, so a busy machine that draws fewer of them takes longer.
   EXPECT_TRUE(showsScreen(
       desktop, "halloffame",
       [](const Picture& p) {
         return shareOf(p, SCORE_BACKGROUND) > 0.3 && !near(p.at(400, 220), SCORE_BACKGROUND);
       },
-      30.0))
+      120.0))
       << game.standardError();
 
   desktop.mouseDown(1);
@@ -208,17 +209,19 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
 
   // Nobody defends the tower: blobs crash into the shield until the game is over.
   double smallest = fullRadius;
+  std::string radii;
   bool nameEntry = e2e::waitFor(
       [&] {
         Picture p = readPicture(shot(desktop, "playing"));
         if (shareOf(p, SCORE_BACKGROUND) > 0.3) return true;
         double radius = shieldRadius(p);
+        radii += " " + std::to_string(static_cast<int>(radius));
         if (radius > 0.0) smallest = std::min(smallest, radius);
         return false;
       },
-      120.0, 0.3);
+      240.0, 0.3);
   ASSERT_TRUE(nameEntry) << game.standardError();
-  EXPECT_LT(smallest, fullRadius - 10.0) << "the shield fell";
+  EXPECT_LT(smallest, fullRadius - 10.0) << "the shield fell; radii seen:" << radii;
 
   // The name entry: a small plate with the prompt and "><", no table rows below it.
   Picture entry = readPicture(shot(desktop, "nameentry-empty"));
