@@ -8,6 +8,7 @@
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "screens/vpxscore.h"
 #include "sil/sil.h"
 #include "sound/vpxsound.h"
 #include "tme/tme.h"
@@ -15,8 +16,6 @@
 DBG_SOURCE("vpxcoordinator");
 
 namespace {
-bool fIsOpen = false;
-
 // The left button as the last frame saw it, for the whole life of the process.
 bool fLastLeftButtonDown = false;
 
@@ -26,6 +25,8 @@ VPXTimer* fTotalTimer = nullptr;
 constexpr std::int32_t MINIMIZED_WINDOW = 1;
 constexpr std::int32_t DEFAULT_RATE = 60;
 constexpr double POLL_INTERVAL = 0.1;
+// How long the intro and the hall of fame each show while nobody plays.
+constexpr double SCREEN_DURATION = 20.0;
 
 // The frame's events, in the order the screens draw.
 constexpr std::int32_t FRAME_EVENTS[] = {
@@ -35,21 +36,155 @@ constexpr std::int32_t FRAME_EVENTS[] = {
 void broadcast(std::int32_t eventID) {
   eca::postMessage(ECAMessage(eventForID(eventID)));
 }
+
+// Shows what has been typed so far among the trace lines; it never takes a message for itself.
+class VPXCoordinatorHandler : public EGCDefaultMessageHandler {
+ public:
+  bool onCharacter(EGCWindow*, std::int32_t) override {
+    addTraceLine("Character buffer: " + characterBuffer());
+    return false;
+  }
+};
+
+VPXCoordinatorHandler* fCoordinatorHandler = nullptr;
+
+// The begin and end events of the screens, posted as the coordinator enters and leaves them.
+enum : std::size_t {
+  INTRO_BEGIN_ACTION,
+  INTRO_END_ACTION,
+  SCORE_TABLE_BEGIN_ACTION,
+  SCORE_TABLE_END_ACTION,
+  SCORE_INPUT_BEGIN_ACTION,
+  SCORE_INPUT_END_ACTION,
+  GAME_BEGIN_ACTION,
+  GAME_END_ACTION,
+  MESSAGE_ACTION_COUNT
+};
+constexpr std::int32_t MESSAGE_ACTION_EVENTS[MESSAGE_ACTION_COUNT] = {
+    VPXEventIDs::INTRO_BEGIN,     VPXEventIDs::INTRO_END,         VPXEventIDs::SCORE_TABLE_BEGIN,
+    VPXEventIDs::SCORE_TABLE_END, VPXEventIDs::SCORE_INPUT_BEGIN, VPXEventIDs::SCORE_INPUT_END,
+    VPXEventIDs::GAME_BEGIN,      VPXEventIDs::GAME_END};
+ECAMessageAction* fMessageActions[MESSAGE_ACTION_COUNT] = {};
+
+ECAState* fIntroState = nullptr;
+ECAState* fScoreTableState = nullptr;
+ECAState* fNameEntryState = nullptr;
+ECAState* fGameState = nullptr;
+ECAState* fFinalState = nullptr;
+ECACondition* fIsHighscore = nullptr;
+ECANegation* fIsNoHighscore = nullptr;
+ECAMachineType* fCoordinatorType = nullptr;
 }  // namespace
 
 void openCoordinator() {
   DBG_ASSERT(!isInitialized());
-  // The coordinator's handler and machine join here.
-  fIsOpen = true;
+  fCoordinatorHandler = new VPXCoordinatorHandler;
+  DBG_ASSERT(fCoordinatorHandler);
+  window()->addMessageHandler(fCoordinatorHandler);
+
+  for (std::size_t i = 0; i < MESSAGE_ACTION_COUNT; ++i) {
+    fMessageActions[i] = eca::createMessageAction(ECAMessage(eventForID(MESSAGE_ACTION_EVENTS[i])));
+  }
+  ECAMessageAction* const* a = fMessageActions;
+  fIntroState =
+      eca::createState(a[INTRO_BEGIN_ACTION], a[INTRO_END_ACTION], eca::nullProcess(), SCREEN_DURATION);
+  fScoreTableState = eca::createState(a[SCORE_TABLE_BEGIN_ACTION], a[SCORE_TABLE_END_ACTION],
+                                      eca::nullProcess(), SCREEN_DURATION);
+  fNameEntryState =
+      eca::createState(a[SCORE_INPUT_BEGIN_ACTION], a[SCORE_INPUT_END_ACTION], eca::nullProcess(), 0.0);
+  fGameState = eca::createState(a[GAME_BEGIN_ACTION], a[GAME_END_ACTION], eca::nullProcess(), 0.0);
+  fFinalState = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
+
+  fIsHighscore = new VPXIsHighscore;
+  DBG_ASSERT(fIsHighscore);
+  fIsNoHighscore = eca::createNegation(fIsHighscore);
+
+  ECAEvent* update = eventForID(VPXEventIDs::UPDATE);
+  ECAEvent* quit = eventForID(VPXEventIDs::QUIT);
+  ECAEvent* returnKey = eventForID(VPXEventIDs::RETURN_KEY_DOWN);
+  ECAEvent* gameOverDone = eventForID(VPXEventIDs::GAME_OVER_DONE);
+  ECAEvent* release = eventForID(VPXEventIDs::MOUSE_BUTTON_UP);
+  ECAEventSet events{update, quit, returnKey, gameOverDone, release};
+  for (std::int32_t id :
+       {VPXEventIDs::INTRO_BEGIN, VPXEventIDs::INTRO_END, VPXEventIDs::SCORE_TABLE_BEGIN,
+        VPXEventIDs::SCORE_TABLE_END, VPXEventIDs::SCORE_INPUT_BEGIN, VPXEventIDs::SCORE_INPUT_END}) {
+    events.insert(eventForID(id));
+  }
+  ECAActionSet actions{eca::nullAction()};
+  for (ECAMessageAction* action : fMessageActions) actions.insert(action);
+  fCoordinatorType =
+      eca::createMachineType({fIntroState, fScoreTableState, fNameEntryState, fGameState, fFinalState},
+                             events, {eca::tautology(), eca::stateIsExpired(), fIsHighscore, fIsNoHighscore},
+                             actions, fIntroState, fFinalState);
+
+  ECACondition* always = eca::tautology();
+  ECACondition* expired = eca::stateIsExpired();
+  auto add = [](ECAState* from, ECAEvent* event, ECACondition* condition, ECAState* to) {
+    fCoordinatorType->addTransition(ECATransition(from, event, condition, eca::nullAction(), to));
+  };
+  add(fIntroState, update, expired, fScoreTableState);
+  add(fIntroState, release, always, fGameState);
+  add(fIntroState, quit, always, fFinalState);
+  add(fScoreTableState, update, expired, fIntroState);
+  add(fScoreTableState, release, always, fGameState);
+  add(fScoreTableState, quit, always, fFinalState);
+  add(fNameEntryState, returnKey, always, fScoreTableState);
+  add(fNameEntryState, quit, always, fFinalState);
+  // Exactly one of these two fires: the conditions are each other's negation.
+  add(fGameState, gameOverDone, fIsNoHighscore, fScoreTableState);
+  add(fGameState, gameOverDone, fIsHighscore, fNameEntryState);
+  add(fGameState, quit, always, fFinalState);
+
+  // Starting enters the intro, whose INTRO_BEGIN the first tick delivers.
+  ECAMachine* prototype = new ECAMachine(fCoordinatorType);
+  eca::startMachine(prototype);
+  delete prototype;
+  DBG_ASSERT(isInitialized());
 }
 
 void closeCoordinator() {
   DBG_ASSERT(isInitialized());
-  fIsOpen = false;
+  eca::destroyMachineType(fCoordinatorType);
+  fCoordinatorType = nullptr;
+  eca::destroyCondition(fIsNoHighscore);
+  fIsNoHighscore = nullptr;
+  delete fIsHighscore;
+  fIsHighscore = nullptr;
+  for (ECAState* state : {fIntroState, fScoreTableState, fNameEntryState, fGameState, fFinalState}) {
+    eca::destroyState(state);
+  }
+  fIntroState = fScoreTableState = fNameEntryState = fGameState = fFinalState = nullptr;
+  for (ECAMessageAction*& action : fMessageActions) {
+    eca::destroyAction(action);
+    action = nullptr;
+  }
+  window()->removeMessageHandler(fCoordinatorHandler);
+  delete fCoordinatorHandler;
+  fCoordinatorHandler = nullptr;
 }
 
 bool isInitialized() {
-  return fIsOpen;
+  return fCoordinatorHandler != nullptr;
+}
+
+ECAMachineType* coordinatorMachineType() {
+  return fCoordinatorType;
+}
+
+ECAMachine* coordinatorMachine() {
+  if (!fCoordinatorType || fCoordinatorType->runningMachines().empty()) return nullptr;
+  return *fCoordinatorType->runningMachines().begin();
+}
+
+std::int32_t coordinatorScreen() {
+  ECAMachine* machine = coordinatorMachine();
+  ECAState* state = machine ? machine->currentState() : nullptr;
+  if (!state) return VPXScreens::NO_SCREEN;
+  if (state == fIntroState) return VPXScreens::INTRO_SCREEN;
+  if (state == fScoreTableState) return VPXScreens::SCORE_TABLE_SCREEN;
+  if (state == fNameEntryState) return VPXScreens::NAME_ENTRY_SCREEN;
+  if (state == fGameState) return VPXScreens::GAME_SCREEN;
+  return VPXScreens::NO_SCREEN;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,19 +253,24 @@ void runMainLoop(VPXFrameServices& services) {
     start(totalTimer);
 
     // Nothing is posted or ticked while nothing can be drawn; key events wait in the queue.
+    bool musicStopped = false;
     for (;;) {
       services.pumpMessages();
       std::int32_t w = services.windowState();
       std::int32_t d = services.graphicsState();
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_OPEN) break;
       services.stopMusic();
+      musicStopped = true;
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_DOWN) {
         services.closeDevice();
         services.reopenDevice();
         services.playMusic(GAME_TRACK);
+        musicStopped = false;
       }
       services.waitUntil(services.now() + POLL_INTERVAL);
     }
+    // Back from a minimised window: the music comes back with the picture (if it is switched on).
+    if (musicStopped) services.playMusic(GAME_TRACK);
 
     for (std::int32_t eventID : FRAME_EVENTS) broadcast(eventID);
 

@@ -11,6 +11,8 @@
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "screens/vpxintro.h"
+#include "screens/vpxscore.h"
 #include "sound/vpxsound.h"
 
 namespace {
@@ -29,17 +31,21 @@ void startUp() {
   openInput();
   openGraphics(graphicsLibrary(), window());
   openSounds(soundLibrary());
-  // Join here, in this order: openConsole, openIntro, openMenu.
+  // openConsole() joins here.
+  openIntro();
+  // openMenu() joins here.
   openGame();
-  // Joins here: openScore.
+  openScore();
   openCoordinator();
 }
 
 void shutDown() {
   closeCoordinator();
-  // Joins here: closeScore.
+  closeScore();
   closeGame();
-  // Join here, in this order: closeMenu, closeIntro, closeConsole.
+  // closeMenu() joins here.
+  closeIntro();
+  // closeConsole() joins here.
   closeSounds();
   closeGraphics();
   closeInput();

@@ -1,5 +1,5 @@
 // A test machine that notes the events it is given and the running time of every tick, and
-// runs until QUIT.
+// runs until QUIT (or another end event, to watch what happens on QUIT).
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,12 @@ class RecordTime : public ECAProcess {
 // Builds the type on the open events module and starts one machine of it.
 class RecordingMachine {
  public:
-  RecordingMachine(RecordingLog& log, const std::vector<std::int32_t>& recorded) : mProcess(log) {
+  RecordingMachine(RecordingLog& log, const std::vector<std::int32_t>& recorded,
+                   std::int32_t endEvent = VPXEventIDs::QUIT)
+      : mProcess(log) {
     mRunning = eca::createState(eca::nullAction(), eca::nullAction(), &mProcess, 0.0);
     mDone = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
-    ECAEventSet events{eventForID(VPXEventIDs::QUIT)};
+    ECAEventSet events{eventForID(endEvent)};
     ECAActionSet actions{eca::nullAction()};
     for (std::int32_t id : recorded) {
       events.insert(eventForID(id));
@@ -53,7 +55,7 @@ class RecordingMachine {
           ECATransition(mRunning, eventForID(recorded[i]), eca::tautology(), mActions[i], mRunning));
     }
     mType->addTransition(
-        ECATransition(mRunning, eventForID(VPXEventIDs::QUIT), eca::tautology(), eca::nullAction(), mDone));
+        ECATransition(mRunning, eventForID(endEvent), eca::tautology(), eca::nullAction(), mDone));
     ECAMachine prototype(mType);
     eca::startMachine(&prototype);
   }

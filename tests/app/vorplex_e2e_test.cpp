@@ -2,7 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/e2e.h"
 
@@ -67,17 +75,185 @@ TEST(VorplexEndToEnd, KeysTextAndMouseBecomeEventsCharactersAndPositions) {
   EXPECT_THAT(probe.standardOutput(), HasSubstr("ended\n"));
 }
 
-TEST(VorplexEndToEnd, TheProgramRunsUntilTheDesktopAsksItToClose) {
+// ---- A whole round: intro, hall of fame, a game, the name entry and the saved table ------------
+
+// The screen's colours where nothing is drawn over them.
+constexpr unsigned INTRO_BACKGROUND = 0x303080;
+constexpr unsigned SCORE_BACKGROUND = 0x202040;
+
+// A screenshot's pixels, 0xRRGGBB, row by row.
+struct Picture {
+  int width = 800, height = 0;
+  std::vector<unsigned> pixels;
+  unsigned at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Picture readPicture(const std::string& path) {
+  Picture picture;
+  std::string command = "/usr/bin/convert '" + path + "' -depth 8 rgb:- 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+  if (pipe) pclose(pipe);
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    picture.pixels.push_back((static_cast<unsigned char>(bytes[i]) << 16) |
+                             (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                             static_cast<unsigned char>(bytes[i + 2]));
+  }
+  picture.height = static_cast<int>(picture.pixels.size()) / picture.width;
+  return picture;
+}
+
+// Within a few steps of the colour in every channel: soft glows tint the background slightly.
+bool near(unsigned pixel, unsigned color) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((color >> shift) & 0xFF)) > 8)
+      return false;
+  }
+  return true;
+}
+
+// The share of a grid of points above the scroll texts that shows the colour.
+double shareOf(const Picture& picture, unsigned color) {
+  int hits = 0, points = 0;
+  for (int y = 20; y < 500 && y < picture.height; y += 40) {
+    for (int x = 20; x < picture.width; x += 40, ++points) hits += near(picture.at(x, y), color);
+  }
+  return points ? static_cast<double>(hits) / points : 0.0;
+}
+
+// How far from the centre the shield's red ring is: the median distance of strongly red pixels
+// between the tower's edge and 140 pixels from the centre, the laser's column left out.
+double shieldRadius(const Picture& picture) {
+  std::vector<double> distances;
+  for (int y = 160; y < 440 && y < picture.height; ++y) {
+    for (int x = 260; x < 540; ++x) {
+      if (std::abs(x - 400) < 4) continue;
+      const unsigned c = picture.at(x, y);
+      const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      const double d = std::hypot(x - 400.0, y - 300.0);
+      if (r > 140 && g < 60 && b < 60 && d > 34 && d < 140) distances.push_back(d);
+    }
+  }
+  if (distances.size() < 8) return 0.0;
+  std::sort(distances.begin(), distances.end());
+  return distances[distances.size() / 2];
+}
+
+std::string shot(e2e::Desktop& desktop, const std::string& name) {
+  std::string path = std::string(VORPLEX_E2E_SHOT_DIR) + "/" + name + ".png";
+  desktop.screenshot(path);
+  return path;
+}
+
+bool showsScreen(e2e::Desktop& desktop, const std::string& name,
+                 const std::function<bool(const Picture&)>& test, double timeoutSeconds) {
+  return e2e::waitFor([&] { return test(readPicture(shot(desktop, name))); }, timeoutSeconds, 0.5);
+}
+
+std::vector<std::string> fileLines(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
+  char folder[] = "/tmp/vorplex-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dataHome = folder;
+  std::filesystem::create_directories(dataHome + "/vorplex");
+  const std::string table = dataHome + "/vorplex/highscores.txt";
+  {
+    // Five scores nobody beats without playing, five that a game without a hit (0 points) beats.
+    std::ofstream file(table);
+    file << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
+            "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
+  }
+
   e2e::VirtualScreen screen(800, 600);
-  e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
+  e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dataHome}});
   e2e::Desktop desktop(screen);
-  const std::string id = desktop.findWindow("Vorplex 1.0");
+  std::string id = desktop.findWindow("Vorplex 1.0");
   ASSERT_FALSE(id.empty()) << game.standardError();
-  e2e::pause(1.0);
-  EXPECT_TRUE(game.isRunning());
+  desktop.focus(id);
+
+  EXPECT_TRUE(showsScreen(
+      desktop, "intro", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.2; }, 30.0))
+      << "the intro's dark blue";
+  // After 20 seconds of frames the hall of fame: its own background and the plate in the middle. The
+  // screens count frames, so a busy machine that draws fewer of them takes longer.
+  EXPECT_TRUE(showsScreen(
+      desktop, "halloffame",
+      [](const Picture& p) {
+        return shareOf(p, SCORE_BACKGROUND) > 0.3 && !near(p.at(400, 220), SCORE_BACKGROUND);
+      },
+      120.0))
+      << game.standardError();
+
+  desktop.mouseDown(1);
+  e2e::pause(0.3);
+  EXPECT_TRUE(shareOf(readPicture(shot(desktop, "pressed")), SCORE_BACKGROUND) > 0.3)
+      << "a press alone starts nothing";
+  desktop.mouseUp(1);
+  ASSERT_TRUE(showsScreen(
+      desktop, "game",
+      [](const Picture& p) {
+        return shareOf(p, SCORE_BACKGROUND) < 0.1 && shareOf(p, INTRO_BACKGROUND) < 0.1 &&
+               shieldRadius(p) > 0.0;
+      },
+      10.0));
+  const double fullRadius = shieldRadius(readPicture(shot(desktop, "game")));
+  EXPECT_NEAR(fullRadius, 100.0, 8.0) << "radius 200 of a 1600-wide field on 800 pixels";
+
+  // Nobody defends the tower: blobs crash into the shield until the game is over.
+  double smallest = fullRadius;
+  std::string radii;
+  bool nameEntry = e2e::waitFor(
+      [&] {
+        Picture p = readPicture(shot(desktop, "playing"));
+        if (shareOf(p, SCORE_BACKGROUND) > 0.3) return true;
+        double radius = shieldRadius(p);
+        radii += " " + std::to_string(static_cast<int>(radius));
+        if (radius > 0.0) smallest = std::min(smallest, radius);
+        return false;
+      },
+      240.0, 0.3);
+  ASSERT_TRUE(nameEntry) << game.standardError();
+  EXPECT_LT(smallest, fullRadius - 10.0) << "the shield fell; radii seen:" << radii;
+
+  // The name entry: a small plate with the prompt and "><", no table rows below it.
+  Picture entry = readPicture(shot(desktop, "nameentry-empty"));
+  EXPECT_FALSE(near(entry.at(400, 300), SCORE_BACKGROUND)) << "the name entry's plate";
+  desktop.type("Zoe Q");
+  e2e::pause(0.5);
+  Picture typed = readPicture(shot(desktop, "nameentry"));
+  int changed = 0;
+  for (int y = 300; y < 320; ++y)
+    for (int x = 360; x < 440; ++x) changed += typed.at(x, y) != entry.at(x, y);
+  EXPECT_GT(changed, 20) << "the typed letters show between the brackets";
+
+  desktop.key("Return");
+  ASSERT_TRUE(
+      e2e::waitFor([&] { return fileLines(table).size() == 20 && fileLines(table)[10] == "Zoe Q"; }, 5.0))
+      << "rank 6, below the five scores it did not beat";
+  std::vector<std::string> lines = fileLines(table);
+  EXPECT_EQ(lines[11], "0");
+  EXPECT_EQ(lines[12], "Fay");
+  EXPECT_EQ(lines[18], "Ivy") << "the lowest entry dropped out";
+  EXPECT_TRUE(showsScreen(
+      desktop, "halloffame-after",
+      [](const Picture& p) {
+        return shareOf(p, SCORE_BACKGROUND) > 0.3 && !near(p.at(400, 220), SCORE_BACKGROUND);
+      },
+      5.0))
+      << "back in the hall of fame";
+
   desktop.closeWindow(id);
-  EXPECT_EQ(game.wait(20.0), 0) << game.standardError();
+  EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
+  std::filesystem::remove_all(dataHome);
 }
 
 TEST(VorplexEndToEnd, WithoutADisplayTheFatalReportSaysSoAndTheStatusIsOne) {

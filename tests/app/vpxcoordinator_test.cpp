@@ -82,6 +82,11 @@ struct VPXMainLoop : OffscreenPlatformTest {
     openCoordinator();
   }
   void TearDown() override {
+    // The coordinator's machine ends before its type goes.
+    if (!eca::runningMachines().empty()) {
+      eca::postMessage(ECAMessage(eventForID(VPXEventIDs::QUIT)));
+      eca::tick(0.0);
+    }
     if (isInitialized()) closeCoordinator();
     if (mouseIsOpen()) closeInput();
     if (eventsAreOpen()) closeEvents();
@@ -137,8 +142,10 @@ TEST_F(VPXMainLoop, WhileMinimisedItPollsWithoutTickingAndKeysWait) {
   };
   runMainLoop(services);
   // Minimised with a lost device: music stops, but the device is only reset once it can be seen.
-  EXPECT_THAT(services.calls, testing::ElementsAre("pump", "stopMusic", "wait 0.1", "pump", "stopMusic",
-                                                   "wait 0.1", "pump", "present", "pump", "present"));
+  // Drawing again, the music comes back with the picture.
+  EXPECT_THAT(services.calls,
+              testing::ElementsAre("pump", "stopMusic", "wait 0.1", "pump", "stopMusic", "wait 0.1", "pump",
+                                   "playMusic 1", "present", "pump", "present"));
   EXPECT_EQ(log.tickTimes.size(), 2u);
   EXPECT_EQ(log.events, (Ids{VPXEventIDs::RETURN_KEY_DOWN, VPXEventIDs::UPDATE}))
       << "the key waited in the queue";
@@ -168,6 +175,8 @@ TEST_F(VPXMainLoop, QuitEndsEveryMachineInOneTickAndDropsWhatIsLeft) {
 }
 
 TEST_F(VPXMainLoop, NoMachineNoFrameAndTheCoordinatorMustBeOpen) {
+  eca::postMessage(ECAMessage(eventForID(VPXEventIDs::QUIT)));
+  eca::tick(0.0);
   runMainLoop(services);
   EXPECT_TRUE(services.calls.empty());
   closeCoordinator();
@@ -177,6 +186,7 @@ TEST_F(VPXMainLoop, NoMachineNoFrameAndTheCoordinatorMustBeOpen) {
   EXPECT_STREQ(caughtException([] { closeCoordinator(); }).description(), "isInitialized()");
   openCoordinator();
   EXPECT_STREQ(caughtException([] { openCoordinator(); }).description(), "!isInitialized()");
+  EXPECT_STREQ(caughtException([] { openCoordinator(); }).file(), "vpxcoordinator");
 }
 
 TEST_F(VPXMainLoop, TheLoopTimesWholeFramesWithOneTimerForTheProcess) {

@@ -6,11 +6,32 @@
 
 #include "egl/egl.h"
 
-// The coordinator's open state. Its machine (intro, score table, game, name entry) and its
-// character-trace handler join here; until then opening only marks it open.
+class ECAMachine;
+class ECAMachineType;
+
+// The coordinator decides which screen shows: it starts in the intro, alternates the intro and
+// the hall of fame every 20 seconds, starts a game when the left button is released there, and
+// after a game shows the name entry (a new high score) or the hall of fame. It draws nothing: it
+// tells the screens to begin and end with their broadcast events. Its message handler adds the
+// character buffer to the trace lines on every typed character.
 void openCoordinator();
 void closeCoordinator();
 bool isInitialized();
+
+// Which screen the coordinator's machine is in.
+struct VPXScreens {
+  enum : std::int32_t {
+    NO_SCREEN = 0,  // not running, or in its final state
+    INTRO_SCREEN = 1,
+    SCORE_TABLE_SCREEN = 2,
+    NAME_ENTRY_SCREEN = 3,
+    GAME_SCREEN = 4,
+  };
+};
+std::int32_t coordinatorScreen();
+ECAMachineType* coordinatorMachineType();
+// Null once the machine has finished.
+ECAMachine* coordinatorMachine();
 
 // What the main loop needs of the modules around it, so that the loop can be driven by hand.
 class VPXFrameServices {

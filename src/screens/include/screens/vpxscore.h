@@ -1,0 +1,116 @@
+// The hall of fame and the screens that show it.
+//
+// The table: ten names with their scores, kept in the player's data folder
+// ($XDG_DATA_HOME/vorplex/highscores.txt, or ~/.local/share/vorplex/highscores.txt), created
+// there from the game's starting table the first time. The file holds ten records of two lines,
+// the name and the score, in rank order; it is replaced atomically, so a program killed while
+// writing leaves the old table or the new one, never a broken one. A file that cannot be read at
+// start-up is kept aside as highscores.txt.damaged and the starting table is used instead; a
+// folder that cannot be written costs only the saving, never the game.
+//
+// The screens: the score table ("Hall of fame") and the name entry after a game that beat the
+// lowest entry, both over twinkling stars and under the open scroll texts. The score machine
+// follows the coordinator's SCORE_TABLE_BEGIN / END and SCORE_INPUT_BEGIN, draws on SCORE_FRAME
+// and enters the typed name on Return.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "eca/eca.h"
+
+class ECAMachine;
+class ECAMachineType;
+class ECAState;
+
+inline constexpr std::size_t SCORE_RECORD_COUNT = 10;
+
+// One row of the table as the file keeps it.
+struct VPXScoreEntry {
+  std::string name;
+  std::int32_t score = 0;
+  bool operator==(const VPXScoreEntry&) const = default;
+};
+// For test messages: "name: score".
+void PrintTo(const VPXScoreEntry& entry, std::ostream* out);
+
+// ---- The file ---------------------------------------------------------------------------------
+
+// $XDG_DATA_HOME/vorplex/highscores.txt when the variable holds an absolute path, otherwise
+// $HOME/.local/share/vorplex/highscores.txt.
+std::string scoreFilePath();
+
+// Reads ten records. Returns null when they were read, otherwise the text of the check the
+// file failed: "!file.eof()" for a file that ends before ten complete records (a missing last
+// line break included), or the check of a score that is not a number. A name's trailing CR (a
+// file written with CR LF line ends) is not part of the name.
+const char* readScoreEntries(std::istream& file, std::vector<VPXScoreEntry>& entries);
+// The same from a file, raising the failed check; a file that cannot be opened fails the
+// opening check.
+std::vector<VPXScoreEntry> readScoreFile(const std::string& path);
+
+// The file's text: for each entry its name, a line break, its score, a line break.
+std::string scoreFileText(const std::vector<VPXScoreEntry>& entries);
+// Replaces the file atomically: a temporary file in the same folder, flushed to the disk,
+// renamed over the old one, and the folder flushed. Creates missing folders. Answers false and
+// says why in error when it could not.
+bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& entries, std::string& error);
+
+// Highest score first; equal scores keep their order.
+void sortScoreEntries(std::vector<VPXScoreEntry>& entries);
+// The table with a new entry: an empty name becomes "Anonymous", characters that could break a
+// record (below 32) become spaces, the entry goes below every equal score, and the lowest
+// entry drops out.
+std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const std::string& name,
+                                      std::int32_t score);
+
+// The table for start-up: the file at path, created from the starting table when missing; a
+// damaged file is moved aside (to path + ".damaged", or with a number after it when that name
+// is taken) and replaced by the starting table. Problems with the player's folder are one line
+// on standard error each; a damaged starting table raises its check.
+std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath);
+
+// ---- The table ---------------------------------------------------------------------------------
+
+// Loads the table from scoreFilePath() (the starting table found with egcFindDataFile) and
+// builds its labels, title and plate on the graphics set-up.
+void openScoreTable();
+void closeScoreTable();
+bool scoreTableInvariant();
+// Enters a new score and saves the table; a failed save is one line on standard error and the
+// table in memory keeps the entry.
+void updateScoreTable(const std::string& name, std::int32_t score);
+// Inside a scene.
+void drawScoreTable();
+std::vector<VPXScoreEntry> scoreTableEntries();
+// The labels of a row (rank from 0), as drawn.
+std::string scoreRowText(std::size_t rank);
+
+// True when the last game's score is strictly greater than the lowest score of the table.
+class VPXIsHighscore : public ECACondition {
+ public:
+  ECACondition* clone() const override;
+  bool evaluate(ECAMachine& machine) override;
+};
+
+// ---- The screens -------------------------------------------------------------------------------
+
+// The stars, the table, the name entry and the score machine (started idle).
+void openScore();
+void closeScore();
+bool scoreIsOpen();
+void openScoreInput();
+void closeScoreInput();
+bool scoreInputInvariant();
+// What the name entry shows: ">" + the character buffer + "<".
+std::string scoreInputText();
+
+ECAMachineType* scoreMachineType();
+// The score machine's states, to tell where it is.
+ECAState* scoreIdleState();
+ECAState* scoreTableState();
+ECAState* scoreInputState();

@@ -1,0 +1,254 @@
+// The hall of fame's file: reading, ranking, entering a score, the atomic rewrite and what
+// start-up does with a missing, damaged or unwritable file.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "screens/vpxscore.h"
+#include "support/caughtexception.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::vector<VPXScoreEntry>;
+
+std::string records(const Entries& entries, const char* lineEnd = "\n") {
+  std::string text;
+  for (const VPXScoreEntry& e : entries) text += e.name + lineEnd + std::to_string(e.score) + lineEnd;
+  return text;
+}
+
+Entries ten(std::int32_t base = 100) {
+  Entries entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({"Player " + std::to_string(i), base * (10 - i)});
+  return entries;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vorplex-scorefile-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
+  fs::path folder;
+};
+
+TEST(VPXScoreFile, ReadsTenRecordsAndRanksThemOrRefusesADamagedFile) {
+  Entries unsorted{{"Low", 5},  {"High", 900},  {"Mid", 300}, {"Tie A", 300}, {"Neg", -7},
+                   {"Zero", 0}, {"Tie B", 300}, {"One", 1},   {"Two", 2},     {"Big", 2147483647}};
+  Entries ranked{{"Big", 2147483647}, {"High", 900}, {"Mid", 300}, {"Tie A", 300}, {"Tie B", 300},
+                 {"Low", 5},          {"Two", 2},    {"One", 1},   {"Zero", 0},    {"Neg", -7}};
+  Entries nine(unsorted.begin(), unsorted.begin() + 9);
+  std::string noLastBreak = records(unsorted);
+  noLastBreak.pop_back();
+  std::string notANumber = records(unsorted);
+  notANumber.replace(notANumber.find("\n300\n"), 5, "\nlots\n");
+  std::string signedScores = records(unsorted);
+  signedScores.replace(signedScores.find("\n900\n"), 5, "\n +900\n");
+  std::string tooBig = records(unsorted);
+  tooBig.replace(tooBig.find("\n2147483647\n"), 12, "\n2147483648\n");
+
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* failure;  // null: reads as ranked
+  };
+  const Case cases[] = {
+      {"unsorted, with equal scores in file order", records(unsorted), nullptr},
+      {"CR LF line ends", records(unsorted, "\r\n"), nullptr},
+      {"a signed score after blanks", signedScores, nullptr},
+      {"anything after the tenth record", records(unsorted) + "Extra\n99999\n", nullptr},
+      {"nine records", records(nine), "!file.eof()"},
+      {"no line break after the last score", noLastBreak, "!file.eof()"},
+      {"CR LF without the last line break",
+       records(unsorted, "\r\n").substr(0, records(unsorted, "\r\n").size() - 1), "!file.eof()"},
+      {"empty", "", "!file.eof()"},
+      {"a score that is not a number", notANumber, "\"Score is a number.\" && !file.fail()"},
+      {"a score beyond 32 bits", tooBig, "\"Score is a number.\" && !file.fail()"},
+      {"a name longer than 255", std::string(256, 'x') + "\n1\n" + records(nine),
+       "\"Name fits its line.\" && (name.size() <= 255)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream file(c.file);
+    Entries entries;
+    const char* failure = readScoreEntries(file, entries);
+    if (c.failure) {
+      ASSERT_NE(failure, nullptr);
+      EXPECT_STREQ(failure, c.failure);
+      continue;
+    }
+    ASSERT_EQ(failure, nullptr);
+    sortScoreEntries(entries);
+    EXPECT_EQ(entries, ranked);
+  }
+}
+
+TEST_F(TempFolder, TheReaderOfAFileRaisesTheFailedCheck) {
+  Entries nine = ten();
+  nine.pop_back();
+  writeText(path("nine.txt"), records(nine));
+  DBGException e = caughtException([&] { readScoreFile(path("nine.txt")); });
+  EXPECT_STREQ(e.description(), "!file.eof()");
+  EXPECT_STREQ(e.file(), "vpxscore");
+  e = caughtException([&] { readScoreFile(path("missing.txt")); });
+  EXPECT_STREQ(e.description(), "\"Image file open successfully.\" && file.is_open()");
+}
+
+TEST(VPXScoreTable, ANewScoreGoesBelowItsEqualsAndTheLowestDropsOut) {
+  Entries table = ten();  // 1000, 900, ..., 100
+  Entries entered = enterScore(table, "New", 500);
+  ASSERT_EQ(entered.size(), 10u);
+  EXPECT_EQ(entered[5], (VPXScoreEntry{"Player 5", 500}));
+  EXPECT_EQ(entered[6], (VPXScoreEntry{"New", 500}));
+  EXPECT_EQ(entered[9], (VPXScoreEntry{"Player 8", 200}));
+
+  EXPECT_EQ(enterScore(table, "", 2000)[0].name, "Anonymous");
+  EXPECT_EQ(enterScore(table, "Late", 100), table) << "equal to the lowest beats nobody";
+
+  // Typed names are kept as typed (codes 32 to 128); a line break can never split a record.
+  std::string typed = "A b~\x7f\x80";
+  EXPECT_EQ(enterScore(table, typed, 2000)[0].name, typed);
+  Entries broken = enterScore(table, "Two\nLines\r", 2000);
+  EXPECT_EQ(broken[0].name, "Two Lines ");
+  std::istringstream reread(scoreFileText(broken));
+  Entries back;
+  ASSERT_EQ(readScoreEntries(reread, back), nullptr);
+  EXPECT_EQ(back, broken);
+}
+
+TEST_F(TempFolder, WritingReplacesTheWholeFileAndCreatesItsFolders) {
+  std::string target = path("deep/er/highscores.txt");
+  std::string error;
+  ASSERT_TRUE(writeScoreFile(target, ten(), error)) << error;
+  EXPECT_EQ(readText(target), records(ten()));
+  ASSERT_TRUE(writeScoreFile(target, ten(7), error)) << error;
+  EXPECT_EQ(readText(target), records(ten(7)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("deep/er")), fs::directory_iterator()), 1)
+      << "no temporary file is left behind";
+
+  // A folder that cannot be made (a file stands in its way) is reported, not raised.
+  writeText(path("blocker"), "");
+  EXPECT_FALSE(writeScoreFile(path("blocker/vorplex/highscores.txt"), ten(), error));
+  EXPECT_THAT(error, testing::HasSubstr("blocker"));
+
+  DBGException e = caughtException([&] { writeScoreFile(target, Entries(3), error); });
+  EXPECT_STREQ(e.description(), "fSCORE_RECORD_COUNT == fScoreRecordVector.size()");
+}
+
+// A writer killed at any moment leaves the old table or the new one, each complete.
+TEST_F(TempFolder, AKilledWriterAlwaysLeavesACompleteTable) {
+  const std::string target = path("vorplex/highscores.txt");
+  const Entries a = ten(100), b = ten(3);
+  std::string error;
+  ASSERT_TRUE(writeScoreFile(target, a, error)) << error;
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  int sawA = 0, sawB = 0;
+  for (int round = 0; round < 150; ++round) {
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      std::string childError;
+      for (int i = 0;; ++i) writeScoreFile(target, (i % 2) ? a : b, childError);
+    }
+    usleep(static_cast<useconds_t>(delay(random)));
+    ASSERT_EQ(kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    std::ifstream file(target, std::ios::binary);
+    Entries entries;
+    ASSERT_EQ(readScoreEntries(file, entries), nullptr) << "round " << round;
+    ASSERT_TRUE(entries == a || entries == b) << "round " << round;
+    (entries == a ? sawA : sawB)++;
+  }
+  EXPECT_GT(sawA + sawB, 0);
+  // The temporary files of killed writers go at the next start.
+  loadScoreTable(target, target);
+  for (const fs::directory_entry& entry : fs::directory_iterator(path("vorplex")))
+    EXPECT_EQ(entry.path().filename(), "highscores.txt");
+}
+
+TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {
+  const std::string starting = path("starting.txt");
+  writeText(starting, records(ten(1)));
+  const std::string target = path("home/vorplex/highscores.txt");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadScoreTable(target, starting), ten(1)) << "created from the starting table";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(readText(target), records(ten(1)));
+
+  std::string error;
+  ASSERT_TRUE(writeScoreFile(target, ten(50), error));
+  EXPECT_EQ(loadScoreTable(target, starting), ten(50)) << "an existing table is read";
+
+  for (const char* aside : {".damaged", ".damaged.1"}) {
+    SCOPED_TRACE(aside);
+    const std::string damaged = "Only\n1\n";
+    writeText(target, damaged);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScoreTable(target, starting), ten(1));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_THAT(said, testing::HasSubstr(target + aside));
+    EXPECT_EQ(readText(target + aside), damaged) << "kept, never deleted";
+    EXPECT_EQ(readText(target), records(ten(1)));
+  }
+
+  // A damaged starting table is refused as the reader refuses it.
+  writeText(starting, "broken\n");
+  fs::remove(target);
+  EXPECT_STREQ(caughtException([&] { loadScoreTable(target, starting); }).description(), "!file.eof()");
+}
+
+TEST_F(TempFolder, AnUnwritableFolderCostsOnlyTheSaving) {
+  const std::string starting = path("starting.txt");
+  writeText(starting, records(ten(1)));
+  writeText(path("blocker"), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadScoreTable(path("blocker/vorplex/highscores.txt"), starting), ten(1));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST(VPXScoreFile, LivesInThePlayersDataFolder) {
+  const char* savedHome = std::getenv("HOME");
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  std::string home = savedHome ? savedHome : "", data = savedData ? savedData : "";
+  setenv("HOME", "/home/player", 1);
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(scoreFilePath(), "/data/home/vorplex/highscores.txt");
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  EXPECT_EQ(scoreFilePath(), "/home/player/.local/share/vorplex/highscores.txt");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(scoreFilePath(), "/home/player/.local/share/vorplex/highscores.txt");
+  if (savedHome) setenv("HOME", home.c_str(), 1);
+  if (savedData) setenv("XDG_DATA_HOME", data.c_str(), 1);
+}
+
+}  // namespace
