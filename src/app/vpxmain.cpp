@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
@@ -12,6 +13,7 @@
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
 #include "screens/vpxintro.h"
+#include "screens/vpxmenu.h"
 #include "screens/vpxscore.h"
 #include "sound/vpxsound.h"
 
@@ -31,9 +33,9 @@ void startUp() {
   openInput();
   openGraphics(graphicsLibrary(), window());
   openSounds(soundLibrary());
-  // openConsole() joins here.
+  openConsole();
   openIntro();
-  // openMenu() joins here.
+  openMenu();
   openGame();
   openScore();
   openCoordinator();
@@ -43,9 +45,9 @@ void shutDown() {
   closeCoordinator();
   closeScore();
   closeGame();
-  // closeMenu() joins here.
+  closeMenu();
   closeIntro();
-  // closeConsole() joins here.
+  closeConsole();
   closeSounds();
   closeGraphics();
   closeInput();
