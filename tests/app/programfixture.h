@@ -1,0 +1,165 @@
+// The whole program without a display: every module opened in the start-up order on the headless
+// graphics and input back ends and the recording sound library, with a hand-driven clock and the
+// player's data folder in a fresh temporary folder. Tests press keys and run frames as the main
+// loop does; the tear-down ends every machine with QUIT, as closing the window does, and checks
+// that none is left before closing the modules in the shut-down order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/vpxconsoleoverlay.h"
+#include "app/vpxcoordinator.h"
+#include "eca/eca.h"
+#include "egc/egcplatform.h"
+#include "egl/eglboot.h"
+#include "egl/eglheadless.h"
+#include "events/vpxevent.h"
+#include "game/vpxgame.h"
+#include "graphics/vpxgraphics.h"
+#include "input/vpxinput.h"
+#include "screens/vpxintro.h"
+#include "screens/vpxmenu.h"
+#include "screens/vpxscore.h"
+#include "sil/silheadless.h"
+#include "sound/vpxsound.h"
+#include "ssl/ssl.h"
+#include "ssl/sslrecording.h"
+#include "support/caughtexception.h"
+#include "tme/tme.h"
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static constexpr double FRAME = 1.0 / 60.0;
+
+  void SetUp() override {
+    char folder[] = "/tmp/vorplex-program-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dataHome = folder;
+    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    installed = new TMEScopedClock(clock);
+    silHeadlessDevices() = SILHeadlessDevices{};
+    openPlatform("Vorplex program test", 0x210,
+                 EGCPlatformImplementations{HEADLESS_IMPLEMENTATION, HEADLESS_INPUT_IMPLEMENTATION,
+                                            RECORDING_IMPLEMENTATION});
+    openEvents();
+    openInput();
+    openGraphics(graphicsLibrary(), window());
+    openSounds(soundLibrary());
+    openConsole();
+    openIntro();
+    openMenu();
+    openGame();
+    openScore();
+    openCoordinator();
+    // The start-up's own messages (MENU_CLOSED, INTRO_BEGIN) are delivered by the first frame.
+    clearSSLRecordedCalls();
+  }
+
+  void TearDown() override {
+    if (!eca::runningMachines().empty()) {
+      post(VPXEventIDs::QUIT);
+      eca::tick(FRAME);
+    }
+    EXPECT_TRUE(eca::runningMachines().empty()) << "QUIT ends every machine, the menu's included";
+    eca::clearMessages();
+    closeCoordinator();
+    closeScore();
+    closeGame();
+    closeMenu();
+    closeIntro();
+    closeConsole();
+    closeSounds();
+    closeGraphics();
+    closeInput();
+    closeEvents();
+    closePlatform();
+    delete installed;
+    std::filesystem::remove_all(dataHome);
+  }
+
+  static void post(std::int32_t eventID) { eca::postMessage(ECAMessage(eventForID(eventID))); }
+
+  // A key goes down as the window reports it: its event waits for the next frame.
+  void press(std::int32_t keyID) { keyHandler().onKeyDown(window(), keyID); }
+
+  // One pass of the main loop: the frame's events in their order, then one tick.
+  void frame() {
+    clock.advance(FRAME);
+    pumpMessages();
+    for (std::int32_t id :
+         {VPXEventIDs::UPDATE, VPXEventIDs::POLL, VPXEventIDs::GAME_FRAME, VPXEventIDs::SCORE_FRAME,
+          VPXEventIDs::INTRO_FRAME, VPXEventIDs::CONSOLE_FRAME, VPXEventIDs::MENU_FRAME}) {
+      post(id);
+    }
+    eca::tick(FRAME);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Presses the keys one frame apart.
+  void keys(const std::vector<std::int32_t>& keyIDs) {
+    for (std::int32_t key : keyIDs) {
+      press(key);
+      frame();
+    }
+  }
+
+  static ECAMachine* machineOf(ECAMachineType* type) {
+    if (!type || type->runningMachines().empty()) return nullptr;
+    return *type->runningMachines().begin();
+  }
+  // The menu's state, null once it has ended.
+  static ECAState* menuState() {
+    ECAMachine* menu = machineOf(menuMachineType());
+    return menu ? menu->currentState() : nullptr;
+  }
+
+  // The samples played since the last look, by number.
+  static std::vector<int> samplesPlayed() {
+    static const char* const NAMES[] = {"",
+                                        "pillpillbounce.wav",
+                                        "pillblobbounce.wav",
+                                        "blobblobbounce.wav",
+                                        "pillexplosion.wav",
+                                        "bulletexplosion.wav",
+                                        "blobexplosion.wav",
+                                        "redpill.wav",
+                                        "greenpill.wav",
+                                        "yellowpill.wav",
+                                        "firegun.wav",
+                                        "reloadgun.wav",
+                                        "activatemenuitem.wav",
+                                        "selectmenuitem.wav"};
+    std::vector<int> played;
+    for (const SSLRecordedCall& call : sslRecordedCalls()) {
+      if (call.operation != "play sample") continue;
+      const std::string name = std::filesystem::path(call.fileName).filename().string();
+      for (int id = 1; id < MAX_SAMPLE_ID; ++id) {
+        if (name == NAMES[id]) played.push_back(id);
+      }
+    }
+    clearSSLRecordedCalls();
+    return played;
+  }
+  // The track operations since the last look: "play track", "stop track".
+  static std::vector<std::string> trackCalls() {
+    std::vector<std::string> calls;
+    for (const SSLRecordedCall& call : sslRecordedCalls()) {
+      if (call.operation == "play track" || call.operation == "stop track") calls.push_back(call.operation);
+    }
+    clearSSLRecordedCalls();
+    return calls;
+  }
+
+  static EGLHeadlessRecording& recording() { return *headlessRecording(graphicsLibrary()); }
+
+  TMEManualClock clock;
+  TMEScopedClock* installed = nullptr;
+  std::string dataHome;
+};
