@@ -88,8 +88,9 @@ struct Picture {
   unsigned at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-Picture readPicture(const std::string& path) {
+Picture readPicture(const std::string& path, int width = 800) {
   Picture picture;
+  picture.width = width;
   std::string command = "/usr/bin/convert '" + path + "' -depth 8 rgb:- 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string bytes;
@@ -258,6 +259,176 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
   std::filesystem::remove_all(dataHome);
+}
+
+// ---- The Escape menu and the developer overlays -------------------------------------------------
+
+// Channels of a pixel.
+int red(unsigned c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
+int green(unsigned c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+int blue(unsigned c) {
+  return static_cast<int>(c & 0xFF);
+}
+
+// The highlighted item's green (0x00FF00) and the others' (0x00C000), as the font's ink shows them.
+bool isActiveGreen(unsigned c) {
+  return green(c) > 230 && red(c) < 80 && blue(c) < 80;
+}
+bool isConsoleRed(unsigned c) {
+  return red(c) > 200 && green(c) < 60 && blue(c) < 60;
+}
+
+// The horizontal extent of the highlighted item's ink, in pixels; 0 when there is none.
+int activeWidth(const Picture& p) {
+  int left = p.width, right = -1;
+  for (int y = 150; y < 450 && y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!isActiveGreen(p.at(x, y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return right < left ? 0 : right - left + 1;
+}
+
+int countIn(const Picture& p, int x0, int y0, int x1, int y1, const std::function<bool(unsigned)>& test) {
+  int n = 0;
+  for (int y = y0; y < y1 && y < p.height; ++y)
+    for (int x = x0; x < x1 && x < p.width; ++x) n += test(p.at(x, y));
+  return n;
+}
+
+TEST(VorplexEndToEnd, TheMenuSwitchesTheEffectsOffTheOverlaysShowAndExitEndsTheProgram) {
+  e2e::VirtualScreen screen(800, 600);
+  e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
+  e2e::Desktop desktop(screen);
+  std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << game.standardError();
+  desktop.focus(id);
+  ASSERT_TRUE(showsScreen(
+      desktop, "menu-before", [](const Picture& p) { return shareOf(p, INTRO_BACKGROUND) > 0.2; }, 30.0));
+  EXPECT_EQ(activeWidth(readPicture(shot(desktop, "menu-before"))), 0) << "no menu yet";
+
+  // The main page, GRAPHICS highlighted; its growth to one and a half settles within a second.
+  desktop.key("Escape");
+  EXPECT_TRUE(showsScreen(
+      desktop, "menu-main", [](const Picture& p) { return activeWidth(p) > 100; }, 10.0));
+  desktop.key("Down");
+  e2e::pause();
+  desktop.key("Return");
+  e2e::pause(1.5);
+  const int onWidth = activeWidth(readPicture(shot(desktop, "menu-sound")));
+  EXPECT_GT(onWidth, 200) << "SOUND EFFECTS (ON), highlighted";
+  desktop.key("Return");
+  // "SOUND EFFECTS (OFF)" is one letter longer.
+  int offWidth = 0;
+  EXPECT_TRUE(showsScreen(
+      desktop, "menu-sound-off",
+      [&](const Picture& p) {
+        offWidth = activeWidth(p);
+        return offWidth > onWidth + 10;
+      },
+      10.0))
+      << "on " << onWidth << ", off " << offWidth;
+
+  desktop.key("Escape");
+  e2e::pause();
+  desktop.key("Up");
+  e2e::pause();
+  desktop.key("Return");
+  e2e::pause(1.5);
+  EXPECT_GT(activeWidth(readPicture(shot(desktop, "menu-graphics"))), 200) << "LOW RESOLUTION";
+  desktop.key("Escape");
+  e2e::pause();
+  for (const char* key : {"Down", "Down", "Return"}) {
+    desktop.key(key);
+    e2e::pause();
+  }
+  e2e::pause(1.3);
+  EXPECT_GT(activeWidth(readPicture(shot(desktop, "menu-input"))), 200) << "LOW SENSITIVITY";
+  desktop.key("Escape");
+  e2e::pause();
+  desktop.key("Escape");
+  EXPECT_TRUE(showsScreen(
+      desktop, "menu-closed", [](const Picture& p) { return activeWidth(p) == 0; }, 10.0));
+
+  // F2: the graphs' red frames in the right half, their left edges on the middle column.
+  desktop.key("F2");
+  EXPECT_TRUE(showsScreen(
+      desktop, "console-time",
+      [](const Picture& p) {
+        return countIn(p, 399, 100, 402, 600, isConsoleRed) > 300 &&
+               countIn(p, 0, 0, 380, 440, isConsoleRed) < 50;
+      },
+      10.0));
+  desktop.key("F2");
+  EXPECT_TRUE(showsScreen(
+      desktop, "console-time-hidden",
+      [](const Picture& p) { return countIn(p, 399, 100, 402, 600, isConsoleRed) < 50; }, 10.0));
+
+  // F1: what was typed, in red lines at the bottom left.
+  desktop.type("abc");
+  desktop.key("F1");
+  EXPECT_TRUE(showsScreen(
+      desktop, "console-trace",
+      [](const Picture& p) { return countIn(p, 0, 540, 200, 600, isConsoleRed) > 100; }, 10.0));
+
+  for (const char* key : {"F1", "Escape", "Down", "Down", "Down"}) {
+    desktop.key(key);
+    e2e::pause();
+  }
+  desktop.key("Return");
+  EXPECT_EQ(game.wait(10.0), 0) << "EXIT ends the program";
+  EXPECT_EQ(game.standardError(), "");
+}
+
+TEST(VorplexEndToEnd, EveryResolutionKeepsTheWorldFourByThreeAndClosingWithTheMenuOpenEnds) {
+  // A wide screen: the 4:3 picture shows between black bars.
+  const int W = 1280, H = 800, PICTURE_LEFT = (W - H * 4 / 3) / 2;
+  e2e::VirtualScreen screen(W, H);
+  e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
+  e2e::Desktop desktop(screen);
+  std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << game.standardError();
+  desktop.focus(id);
+
+  auto letterboxed = [&](const Picture& p) {
+    const int barLeft = countIn(p, 0, 0, PICTURE_LEFT - 2, H, [](unsigned c) { return c != 0; });
+    const int barRight = countIn(p, W - PICTURE_LEFT + 2, 0, W, H, [](unsigned c) { return c != 0; });
+    int background = 0, points = 0;
+    for (int y = 20; y < 600; y += 40)
+      for (int x = PICTURE_LEFT + 20; x < W - PICTURE_LEFT; x += 40, ++points)
+        background += near(p.at(x, y), INTRO_BACKGROUND);
+    return barLeft == 0 && barRight == 0 && background > points / 5;
+  };
+  auto shows = [&](const std::string& name) {
+    return e2e::waitFor([&] { return letterboxed(readPicture(shot(desktop, name), W)); }, 20.0, 0.5);
+  };
+  EXPECT_TRUE(shows("resolution-start")) << "medium resolution at the start";
+  desktop.key("Escape");
+  e2e::pause();
+  desktop.key("Return");
+  e2e::pause();
+  // Low, medium and high in turn, each re-creating the device.
+  for (const char* name : {"low", "medium", "high"}) {
+    if (std::string(name) != "low") {
+      desktop.key("Down");
+      e2e::pause();
+    }
+    desktop.key("Return");
+    e2e::pause(1.0);
+    EXPECT_TRUE(shows(std::string("resolution-") + name)) << name;
+    EXPECT_GT(activeWidth(readPicture(shot(desktop, std::string("resolution-") + name), W)), 0)
+        << "the menu draws on the new device";
+  }
+  EXPECT_TRUE(game.isRunning());
+  desktop.closeWindow(id);
+  EXPECT_EQ(game.wait(10.0), 0) << "the close request ends the program with the menu open";
+  EXPECT_EQ(game.standardError(), "");
 }
 
 TEST(VorplexEndToEnd, WithoutADisplayTheFatalReportSaysSoAndTheStatusIsOne) {
