@@ -102,8 +102,8 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
   std::string text =
       "Usage: vorplex [OPTION]...\n"
-      "Play Vorplex: shoot the falling blobs with bullets of their own colour before they wear\n"
-      "down the shield.\n"
+      "Play Vorplex: shoot the falling blobs with bullets of their own colour\n"
+      "before they wear down the shield.\n"
       "\n";
   constexpr std::size_t HELP_COLUMN = 24;
   for (const OptionRow& row : OPTION_ROWS) {
