@@ -117,7 +117,7 @@ void expectDesktopFilesValid(const std::string& prefix) {
   // man -l formats the page as it would show it; --warnings makes groff name every mistake.
   const Result manual =
       run("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + quoted(prefix + "/share/man/man6/vorplex.6.gz") +
-          " 2>/dev/null | col -b; MANWIDTH=80 man --warnings -l " +
+          " 2>/dev/null; MANWIDTH=80 man --warnings -l " +
           quoted(prefix + "/share/man/man6/vorplex.6.gz") + " 2>&1 >/dev/null");
   EXPECT_EQ(manual.status, 0) << manual.output;
   for (const char* part :
