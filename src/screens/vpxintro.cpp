@@ -12,6 +12,7 @@
 #include "graphics/vpxgraphics.h"
 #include "rnd/rnd.h"
 #include "screens/vpxscroll.h"
+#include "vpxtimedmachine.h"
 
 DBG_SOURCE("vpxintro");
 
@@ -112,31 +113,8 @@ void drawLogo(VPXLogo* logo) {
   egl()->popTransform();
 }
 
-// A machine that times its own drawing and ticking for the developer overlay.
-class VPXIntroMachine : public ECAMachine {
- public:
-  explicit VPXIntroMachine(ECAMachineType* type)
-      : ECAMachine(type), mDrawTimer(createTimer("Draw intro")), mTickTimer(createTimer("Tick intro")) {}
-  ~VPXIntroMachine() override {
-    destroyTimer(mTickTimer);
-    destroyTimer(mDrawTimer);
-  }
-  ECAMachine* clone() const override {
-    VPXIntroMachine* clone = new VPXIntroMachine(type());
-    DBG_ASSERT(clone);
-    return clone;
-  }
-  bool invariant() const { return mDrawTimer && mTickTimer; }
-  VPXTimer* drawTimer() const { return mDrawTimer; }
-  VPXTimer* tickTimer() const { return mTickTimer; }
-
- private:
-  VPXTimer* mDrawTimer;
-  VPXTimer* mTickTimer;
-};
-
-VPXIntroMachine& introMachine(ECAMachine& machine) {
-  VPXIntroMachine& intro = static_cast<VPXIntroMachine&>(machine);
+VPXTimedMachine& introMachine(ECAMachine& machine) {
+  VPXTimedMachine& intro = static_cast<VPXTimedMachine&>(machine);
   DBG_ASSERT(intro.invariant());
   return intro;
 }
@@ -149,7 +127,7 @@ class VPXIntroMachineProcess : public ECAProcess {
     return clone;
   }
   void run(ECAMachine& machine) override {
-    VPXIntroMachine& intro = introMachine(machine);
+    VPXTimedMachine& intro = introMachine(machine);
     start(intro.tickTimer());
     // Neighbours differ by a fixed phase offset, so the particles form a chain; the offsets add
     // up particle by particle.
@@ -181,7 +159,7 @@ class VPXDrawIntroMachine : public ECAAction {
     return clone;
   }
   void execute(ECAMachine& machine) override {
-    VPXIntroMachine& intro = introMachine(machine);
+    VPXTimedMachine& intro = introMachine(machine);
     start(intro.drawTimer());
     egl()->beginScene(space());
     clearScreen(INTRO_BACKGROUND);
@@ -276,7 +254,7 @@ void openIntro() {
                                                SCROLL_RIGHT, record.speed));
   }
   buildMachineType();
-  VPXIntroMachine* prototype = new VPXIntroMachine(fIntroMachineType);
+  VPXTimedMachine* prototype = new VPXTimedMachine(fIntroMachineType, "Draw intro", "Tick intro");
   DBG_ASSERT(prototype);
   eca::startMachine(prototype);
   delete prototype;

@@ -17,8 +17,8 @@
 #include "app/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
 #include "egc/egcdatafiles.h"
+#include "egc/egcplatform.h"
 #include "egl/eglsprite.h"
 #include "egl/egltext.h"
 #include "events/vpxevent.h"
@@ -27,6 +27,7 @@
 #include "input/vpxinput.h"
 #include "rnd/rnd.h"
 #include "screens/vpxscroll.h"
+#include "vpxtimedmachine.h"
 
 DBG_SOURCE("vpxscore");
 
@@ -550,32 +551,8 @@ void drawScoreInput() {
   drawPart(fNameTranslation, fNameLabel);
 }
 
-class VPXScoreMachine : public ECAMachine {
- public:
-  explicit VPXScoreMachine(ECAMachineType* type)
-      : ECAMachine(type),
-        mDrawTimer(createTimer("Draw score timer")),
-        mTickTimer(createTimer("Tick score timer")) {}
-  ~VPXScoreMachine() override {
-    destroyTimer(mTickTimer);
-    destroyTimer(mDrawTimer);
-  }
-  ECAMachine* clone() const override {
-    VPXScoreMachine* clone = new VPXScoreMachine(type());
-    DBG_ASSERT(clone);
-    return clone;
-  }
-  bool invariant() const { return mDrawTimer && mTickTimer; }
-  VPXTimer* drawTimer() const { return mDrawTimer; }
-  VPXTimer* tickTimer() const { return mTickTimer; }
-
- private:
-  VPXTimer* mDrawTimer;
-  VPXTimer* mTickTimer;
-};
-
-VPXScoreMachine& scoreMachine(ECAMachine& machine) {
-  VPXScoreMachine& score = static_cast<VPXScoreMachine&>(machine);
+VPXTimedMachine& scoreMachine(ECAMachine& machine) {
+  VPXTimedMachine& score = static_cast<VPXTimedMachine&>(machine);
   DBG_ASSERT(score.invariant());
   return score;
 }
@@ -598,7 +575,7 @@ class VPXDrawScore : public ECAAction {
     return clone;
   }
   void execute(ECAMachine& machine) override {
-    VPXScoreMachine& score = scoreMachine(machine);
+    VPXTimedMachine& score = scoreMachine(machine);
     start(score.drawTimer());
     egl()->beginScene(space());
     clearScreen(SCORE_BACKGROUND);
@@ -640,7 +617,7 @@ class VPXScoreProcess : public ECAProcess {
     return clone;
   }
   void run(ECAMachine& machine) override {
-    VPXScoreMachine& score = scoreMachine(machine);
+    VPXTimedMachine& score = scoreMachine(machine);
     start(score.tickTimer());
     tickScrollTexts();
     for (VPXStar* star : fStars) star->tick();
@@ -736,7 +713,7 @@ void openScore() {
   openScoreTable();
   openScoreInput();
   buildScoreMachineType();
-  VPXScoreMachine* prototype = new VPXScoreMachine(fScoreMachineType);
+  VPXTimedMachine* prototype = new VPXTimedMachine(fScoreMachineType, "Draw score timer", "Tick score timer");
   DBG_ASSERT(prototype);
   eca::startMachine(prototype);
   delete prototype;

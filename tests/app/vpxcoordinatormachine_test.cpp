@@ -18,24 +18,17 @@
 #include "recordingmachine.h"
 #include "screens/vpxintro.h"
 #include "screens/vpxscore.h"
-#include "support/testplatform.h"
+#include "support/screensfixture.h"
 
 namespace {
 
 using Ids = std::vector<std::int32_t>;
 constexpr double STEP = 1.0 / 60.0;
 
-class CoordinatorTest : public OffscreenPlatformTest {
+class CoordinatorTest : public ScreensTest {
  public:
   void SetUp() override {
-    char folder[] = "/tmp/vorplex-coordinator-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataHome = folder;
-    setenv("XDG_DATA_HOME", folder, 1);
-    OffscreenPlatformTest::SetUp();
-    openEvents();
-    openInput();
-    openGraphics(graphicsLibrary(), window());
+    ScreensTest::SetUp();
     openScoreTable();
     gameScore().reset();
     recorder = std::make_unique<RecordingMachine>(
@@ -44,23 +37,13 @@ class CoordinatorTest : public OffscreenPlatformTest {
                  VPXEventIDs::GAME_BEGIN, VPXEventIDs::GAME_END});
     openCoordinator();
   }
-  void TearDown() override {
-    if (!eca::runningMachines().empty()) {
-      post(VPXEventIDs::QUIT);
-      eca::tick(0.0);
-    }
+  void closeScreens() override {
     recorder.reset();
     if (isInitialized()) closeCoordinator();
     if (introIsOpen()) closeIntro();
     if (scoreIsOpen()) closeScore();
     if (scoreTableInvariant()) closeScoreTable();
-    closeGraphics();
-    closeInput();
-    closeEvents();
-    OffscreenPlatformTest::TearDown();
-    std::filesystem::remove_all(dataHome);
   }
-  static void post(std::int32_t id) { eca::postMessage(ECAMessage(eventForID(id))); }
   // A frame as the loop makes it: UPDATE first, then whatever else came, then a tick.
   void frame(Ids extra = {}) {
     post(VPXEventIDs::UPDATE);
@@ -86,7 +69,6 @@ class CoordinatorTest : public OffscreenPlatformTest {
     ASSERT_EQ(screen(), VPXScreens::NAME_ENTRY_SCREEN);
   }
 
-  std::string dataHome;
   RecordingLog log;
   std::unique_ptr<RecordingMachine> recorder;
   std::size_t seen = 0;

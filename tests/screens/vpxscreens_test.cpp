@@ -13,7 +13,7 @@
 #include "screens/vpxintro.h"
 #include "screens/vpxscore.h"
 #include "screens/vpxscroll.h"
-#include "screensfixture.h"
+#include "support/screensfixture.h"
 
 namespace {
 

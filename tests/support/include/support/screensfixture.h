@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "egc/egcplatform.h"
 #include "eca/eca.h"
+#include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
