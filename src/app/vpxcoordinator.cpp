@@ -1,6 +1,7 @@
 #include "app/vpxcoordinator.h"
 
 #include "app/vpxconsole.h"
+#include "app/vpxframestats.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
@@ -227,6 +228,7 @@ std::int32_t VPXProgramServices::refreshRate() {
 // Presenting paces the loop to the display's refresh rate.
 void VPXProgramServices::present() {
   graphicsLibrary()->present();
+  recordFramePresented();
 }
 
 double VPXProgramServices::now() {

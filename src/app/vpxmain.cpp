@@ -7,6 +7,7 @@
 
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxdisplayswitch.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
@@ -27,11 +28,12 @@ constexpr int FATAL_EXIT_STATUS = 1;
 constexpr std::size_t MESSAGE_BOX_WIDTH = 72;
 }  // namespace
 
-void startUp() {
+void startUp(std::int32_t startDeviceID) {
   openPlatform(PRODUCT_NAME, WINDOW_STYLE);
   openEvents();
   openInput();
-  openGraphics(graphicsLibrary(), window());
+  openGraphics(graphicsLibrary(), window(), startDeviceID);
+  openDisplaySwitch();
   openSounds(soundLibrary());
   openConsole();
   openIntro();
@@ -49,6 +51,7 @@ void shutDown() {
   closeIntro();
   closeConsole();
   closeSounds();
+  closeDisplaySwitch();
   closeGraphics();
   closeInput();
   closeEvents();

@@ -284,6 +284,11 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     SDL_GL_MakeCurrent(mWindow, nullptr);
     SDL_GL_DeleteContext(mContext);
     mContext = nullptr;
+    // A closed device leaves the screen to the desktop. It also lets the window take a new
+    // rectangle before the next device opens: while in full screen SDL only notes a size for
+    // later, and without a window manager to restore it the window would come out of full
+    // screen at the screen's size, its new drawing surface made for the old one.
+    if (0 != (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(mWindow, 0);
   }
 
   void setDefaultStates() override {

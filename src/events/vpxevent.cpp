@@ -50,14 +50,30 @@ ECAEvent* eventForID(std::int32_t eventID) {
 
 bool VPXKeyHandler::onKeyDown(EGCWindow*, std::int32_t keyID) {
   if (!isKeyID(keyID)) DBG_ERROR("Unknown key ID.");
+  if (EGCKeyIDs::ALT_KEY == keyID) mAltDown = true;
+  if (EGCKeyIDs::RETURN_KEY == keyID && (mAltDown || mSwallowedReturn)) {
+    mSwallowedReturn = true;
+    return true;
+  }
   postBroadcast(VPXEventIDs::KEY_DOWN_BASE + keyID);
   return true;
 }
 
 bool VPXKeyHandler::onKeyUp(EGCWindow*, std::int32_t keyID) {
   if (!isKeyID(keyID)) DBG_ERROR("Unknown key ID.");
+  if (EGCKeyIDs::ALT_KEY == keyID) mAltDown = false;
+  if (EGCKeyIDs::RETURN_KEY == keyID && mSwallowedReturn) {
+    mSwallowedReturn = false;
+    return true;
+  }
   postBroadcast(VPXEventIDs::KEY_UP_BASE + keyID);
   return true;
+}
+
+bool VPXKeyHandler::onDeactivate(EGCWindow*) {
+  mAltDown = false;
+  mSwallowedReturn = false;
+  return false;
 }
 
 bool VPXKeyHandler::onClose(EGCWindow*) {

@@ -223,11 +223,16 @@ bool spaceIsOpen() {
 }
 
 void openGraphics(EGL* egl, EGCWindow* window) {
+  openGraphics(egl, window, VPXDevices::MEDIUM_RESOLUTION_ID);
+}
+
+void openGraphics(EGL* egl, EGCWindow* window, std::int32_t deviceID) {
   DBG_ASSERT(!deviceIsOpen());
   DBG_ASSERT(egl);
   fEGL = egl;
   fWindow = window;
-  openDeviceFor(VPXDevices::MEDIUM_RESOLUTION_ID);
+  if (VPXDevices::WINDOW_DEVICE_ID == deviceID) placeWindowForWindowedMode();
+  openDeviceFor(deviceID);
   DBG_ASSERT(deviceIsOpen());
   openTextures();
   openSpriteTypes();

@@ -75,6 +75,28 @@ TEST_F(VPXEvents, KeysBecomeBroadcastKeyEvents) {
   EXPECT_EQ(VPXEventIDs::F2_KEY_DOWN, 96);
 }
 
+TEST_F(VPXEvents, AltReturnSwitchesTheDisplayAndIsNoReturnForTheScreens) {
+  pushKey(SDL_KEYDOWN, SDLK_LALT);    // 7: posted, Alt is a key like any other
+  pushKey(SDL_KEYDOWN, SDLK_RETURN);  // the display switch
+  pushKey(SDL_KEYDOWN, SDLK_RETURN);  // its auto-repeat
+  pushKey(SDL_KEYUP, SDLK_LALT);
+  pushKey(SDL_KEYDOWN, SDLK_RETURN);  // still held from the switch: repeats stay swallowed
+  pushKey(SDL_KEYUP, SDLK_RETURN);
+  pushKey(SDL_KEYDOWN, SDLK_RETURN);  // a plain Return again
+  pushKey(SDL_KEYUP, SDLK_RETURN);
+  pumpMessages();
+  // Alt down (26 + 7) and up (106 + 7), then only the plain Return's down and up.
+  EXPECT_EQ(queuedIDs(), (std::vector<std::int32_t>{33, 113, VPXEventIDs::RETURN_KEY_DOWN, 110}));
+
+  // Alt released in another window is forgotten when the focus leaves.
+  eca::clearMessages();
+  keyHandler().onKeyDown(window(), EGCKeyIDs::ALT_KEY);
+  keyHandler().onDeactivate(window());
+  keyHandler().onKeyDown(window(), EGCKeyIDs::RETURN_KEY);
+  EXPECT_EQ(queuedIDs(), (std::vector<std::int32_t>{33, VPXEventIDs::RETURN_KEY_DOWN}));
+  keyHandler().onKeyUp(window(), EGCKeyIDs::RETURN_KEY);
+}
+
 TEST_F(VPXEvents, KeyHandlerReportsKeysHandledAndRefusesUnknownIDs) {
   EXPECT_TRUE(keyHandler().onKeyDown(window(), EGCKeyIDs::F12_KEY));
   EXPECT_TRUE(keyHandler().onKeyUp(window(), EGCKeyIDs::UNMAPPED_KEY));

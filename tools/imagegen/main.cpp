@@ -1,6 +1,8 @@
 // vorplex_imagegen OUTPUT_DIR [--png PREVIEW_DIR] [--font FONT_FILE] [--only FILE]
+// vorplex_imagegen --icons ICON_DIR
 // Writes the game's pictures and its starting hall of fame into OUTPUT_DIR; with --png it
-// also writes a PNG preview of every picture for looking at them.
+// also writes a PNG preview of every picture for looking at them. With --icons it draws the
+// desktop icon in every size, in an icon theme's layout.
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -11,7 +13,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: vorplex_imagegen OUTPUT_DIR [--png PREVIEW_DIR] [--font FONT_FILE] [--only FILE]\n";
+  std::cerr << "usage: vorplex_imagegen OUTPUT_DIR [--png PREVIEW_DIR] [--font FONT_FILE] [--only FILE]\n"
+               "       vorplex_imagegen --icons ICON_DIR\n";
   return 2;
 }
 
@@ -19,6 +22,16 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (std::string(argv[1]) == "--icons") {
+    if (argc != 3) return usage();
+    try {
+      imagegen::writeIcons(argv[2]);
+    } catch (const std::exception& e) {
+      std::cerr << "vorplex_imagegen: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
   std::string outputDir = argv[1];
   std::string previewDir;
   std::string only;

@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "dbg/dbg.h"
+#include "graphics/vpxgraphics.h"
 
 inline constexpr const char* PRODUCT_NAME = "Vorplex 1.0";
 inline constexpr const char* FATAL_REPORT_CAPTION = "Vorplex unrecoverable error";
 
-// Opens every module, the platform first and the coordinator last.
-void startUp();
+// Opens every module, the platform first and the coordinator last, the graphics in the given
+// display mode (a VPXDevices id; the window when the player asked for it).
+void startUp(std::int32_t startDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID);
 // Closes them in the reverse order.
 void shutDown();
 

@@ -62,11 +62,21 @@ ECAEvent* eventForID(std::int32_t eventID);
 // Posts a broadcast key event for every key going down or up, and QUIT when the desktop asks
 // the program to end. Reports them all handled, so that no key reaches the desktop's own
 // handling (Alt+F4, F10 do nothing by themselves).
+//
+// Return pressed while Alt is held is the switch between the window and full screen, not a
+// Return for the screens: the name entry would take the name half typed and the menu would
+// activate its item (exit among them). Neither its going down nor its coming up is posted.
 class VPXKeyHandler : public EGCDefaultMessageHandler {
  public:
   bool onKeyDown(EGCWindow* window, std::int32_t keyID) override;
   bool onKeyUp(EGCWindow* window, std::int32_t keyID) override;
   bool onClose(EGCWindow* window) override;
+  // Alt's release goes to whichever window has the focus then.
+  bool onDeactivate(EGCWindow* window) override;
+
+ private:
+  bool mAltDown = false;
+  bool mSwallowedReturn = false;  // its key-up is not posted either
 };
 
 // The program's one key handler, built on first use.

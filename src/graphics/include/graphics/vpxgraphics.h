@@ -130,6 +130,9 @@ extern const std::vector<VPXFontRecord> VPX_FONT_RECORDS;
 // switch to WINDOW_DEVICE_ID (it is put back to 800 x 600 at the top left first); it may be null
 // when that mode is never chosen.
 void openGraphics(EGL* egl, EGCWindow* window);
+// The same, starting in another display mode (a VPXDevices id): the window, for a player who
+// asked for it on the command line.
+void openGraphics(EGL* egl, EGCWindow* window, std::int32_t deviceID);
 // Closes everything in reverse and leaves the EGL CLOSED (not destroyed: it is the platform's).
 void closeGraphics();
 // After a device loss: closes the EGL, keeping every texture and stream in memory.

@@ -55,6 +55,17 @@ void writeEglImage(const std::string& path, const Picture& picture);
 // line, best first, every line ending in a line feed.
 std::string startingHighscores();
 
+// The desktop icon at a size in pixels (at least 8): the gun tower in its shield ring with
+// three blobs falling in, on a rounded tile; straight (not premultiplied) alpha.
+Picture drawIcon(int size);
+// The sizes the desktop's icon theme gets: 16, 32, 48, 64, 128 and 256.
+const std::vector<int>& iconSizes();
+// A picture as an RGBA PNG file's bytes.
+std::string encodePng(const Picture& picture);
+// Writes DIRECTORY/<size>x<size>/apps/vorplex.png for every icon size, the layout of an icon
+// theme; throws std::runtime_error when a file cannot be written.
+void writeIcons(const std::string& directory);
+
 // Debug aid: writes the picture as a PNG composited on dark grey the way the game blends it,
 // stretched to its preview size. Needs ImageMagick; throws std::runtime_error on failure.
 void writePreviewPng(const std::string& path, const Picture& picture, const PictureInfo& info);

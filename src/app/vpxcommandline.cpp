@@ -1,0 +1,146 @@
+#include "app/vpxcommandline.h"
+
+#include <cstddef>
+
+#include "app/vpxmain.h"
+
+namespace {
+
+// One row per option. An option that takes a value names it in valueName (shown in the usage
+// as "--name=VALUE"); apply receives the value, or an empty string for an option without one.
+struct OptionRow {
+  const char* name;
+  const char* valueName;  // null: the option takes no value
+  const char* help;
+  void (*apply)(VPXCommandLine& commandLine, const std::string& value);
+};
+
+const OptionRow OPTION_ROWS[] = {
+    {"windowed", nullptr, "start in an 800x600 window instead of full screen",
+     [](VPXCommandLine& c, const std::string&) { c.options.windowed = true; }},
+    {"frame-stats", nullptr, "at exit, print frame-time statistics to standard error",
+     [](VPXCommandLine& c, const std::string&) { c.options.frameStats = true; }},
+    {"help", nullptr, "show this help and exit",
+     [](VPXCommandLine& c, const std::string&) {
+       if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_HELP;
+     }},
+    {"version", nullptr, "show the version and exit",
+     [](VPXCommandLine& c, const std::string&) {
+       if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_VERSION;
+     }},
+};
+
+// The row an option's name means: the exact name, else the one name it begins (GNU's
+// abbreviations). Null when none matches, and also with ambiguous set when several names begin
+// with it.
+const OptionRow* findOption(const std::string& name, bool& ambiguous) {
+  ambiguous = false;
+  const OptionRow* prefixMatch = nullptr;
+  int prefixMatches = 0;
+  for (const OptionRow& row : OPTION_ROWS) {
+    const std::string rowName = row.name;
+    if (rowName == name) return &row;
+    if (!name.empty() && rowName.compare(0, name.size(), name) == 0) {
+      prefixMatch = &row;
+      ++prefixMatches;
+    }
+  }
+  if (prefixMatches > 1) {
+    ambiguous = true;
+    return nullptr;
+  }
+  return prefixMatch;
+}
+
+VPXCommandLine usageError(std::string error) {
+  VPXCommandLine result;
+  result.outcome = VPXCommandLine::USAGE_ERROR;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  VPXCommandLine result;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      // The game reads no file names: whatever follows is as wrong as any other operand.
+      if (i + 1 < arguments.size()) return usageError("unexpected argument '" + arguments[i + 1] + "'");
+      break;
+    }
+    if (argument.rfind("--", 0) != 0) {
+      if (argument.size() > 1 && argument[0] == '-')
+        return usageError("unrecognized option '" + argument + "'");
+      return usageError("unexpected argument '" + argument + "'");
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    bool ambiguous = false;
+    const OptionRow* row = findOption(name, ambiguous);
+    if (ambiguous) return usageError("option '--" + name + "' is ambiguous");
+    if (!row) return usageError("unrecognized option '--" + name + "'");
+
+    std::string value;
+    if (row->valueName) {
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return usageError(std::string("option '--") + row->name + "' requires an argument");
+      }
+    } else if (equals != std::string::npos) {
+      return usageError(std::string("option '--") + row->name + "' doesn't allow an argument");
+    }
+    row->apply(result, value);
+  }
+  return result;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: vorplex [OPTION]...\n"
+      "Play Vorplex: shoot the falling blobs with bullets of their own colour\n"
+      "before they wear down the shield.\n"
+      "\n";
+  constexpr std::size_t HELP_COLUMN = 24;
+  for (const OptionRow& row : OPTION_ROWS) {
+    std::string left = std::string("  --") + row.name;
+    if (row.valueName) left += std::string("=") + row.valueName;
+    // A long name and value push the help text to a line of its own.
+    left += left.size() + 2 <= HELP_COLUMN ? std::string(HELP_COLUMN - left.size(), ' ')
+                                           : "\n" + std::string(HELP_COLUMN, ' ');
+    text += left + row.help + "\n";
+  }
+  text +=
+      "\n"
+      "While playing, F11 or Alt+Enter switches between the window and full screen.\n"
+      "The hall of fame is kept in $XDG_DATA_HOME/vorplex/highscores.txt\n"
+      "(~/.local/share/vorplex/highscores.txt when XDG_DATA_HOME is not set).\n";
+  return text;
+}
+
+std::string versionText() {
+  return std::string(PRODUCT_NAME) + "\n";
+}
+
+VPXCommandLineReply replyTo(const VPXCommandLine& commandLine) {
+  VPXCommandLineReply reply;
+  switch (commandLine.outcome) {
+    case VPXCommandLine::SHOW_HELP:
+      reply.standardOutput = usageText();
+      break;
+    case VPXCommandLine::SHOW_VERSION:
+      reply.standardOutput = versionText();
+      break;
+    case VPXCommandLine::USAGE_ERROR:
+      reply.standardError = "vorplex: " + commandLine.error + "\n" + usageText();
+      reply.status = 2;
+      break;
+    case VPXCommandLine::RUN:
+      break;
+  }
+  return reply;
+}

@@ -1,0 +1,70 @@
+#include "app/vpxdisplayswitch.h"
+
+#include "dbg/dbg.h"
+#include "egc/egcplatform.h"
+#include "graphics/vpxgraphics.h"
+
+DBG_SOURCE("vpxdisplayswitch");
+
+namespace {
+std::int32_t fLastFullScreenDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID;
+VPXDisplaySwitchHandler* fHandler = nullptr;
+
+constexpr std::int32_t F11_KEY = EGCKeyIDs::F1_KEY + 10;
+}  // namespace
+
+void switchDisplayMode() {
+  const std::int32_t current = currentDeviceID();
+  if (VPXDevices::WINDOW_DEVICE_ID == current) {
+    changeDevice(fLastFullScreenDeviceID);
+  } else {
+    fLastFullScreenDeviceID = current;
+    changeDevice(VPXDevices::WINDOW_DEVICE_ID);
+  }
+}
+
+std::int32_t lastFullScreenDeviceID() {
+  return fLastFullScreenDeviceID;
+}
+
+bool VPXDisplaySwitchHandler::onKeyDown(EGCWindow*, std::int32_t keyID) {
+  if (EGCKeyIDs::ALT_KEY == keyID) {
+    mAltDown = true;
+    return false;
+  }
+  const bool switchKey = (F11_KEY == keyID) || (EGCKeyIDs::RETURN_KEY == keyID && mAltDown);
+  if (!switchKey) return false;
+  if (!mSwitchKeyDown) switchDisplayMode();
+  mSwitchKeyDown = true;
+  return true;
+}
+
+bool VPXDisplaySwitchHandler::onKeyUp(EGCWindow*, std::int32_t keyID) {
+  if (EGCKeyIDs::ALT_KEY == keyID) mAltDown = false;
+  if (F11_KEY == keyID || EGCKeyIDs::RETURN_KEY == keyID) mSwitchKeyDown = false;
+  return false;
+}
+
+bool VPXDisplaySwitchHandler::onDeactivate(EGCWindow*) {
+  mAltDown = false;
+  mSwitchKeyDown = false;
+  return false;
+}
+
+void openDisplaySwitch() {
+  DBG_ASSERT(!displaySwitchIsOpen());
+  fHandler = new VPXDisplaySwitchHandler;
+  DBG_ASSERT(fHandler);
+  window()->addMessageHandler(fHandler);
+}
+
+void closeDisplaySwitch() {
+  DBG_ASSERT(displaySwitchIsOpen());
+  window()->removeMessageHandler(fHandler);
+  delete fHandler;
+  fHandler = nullptr;
+}
+
+bool displaySwitchIsOpen() {
+  return nullptr != fHandler;
+}

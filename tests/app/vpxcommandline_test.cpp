@@ -1,0 +1,100 @@
+#include "app/vpxcommandline.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+
+struct Case {
+  std::vector<std::string> arguments;
+  VPXCommandLine::Outcome outcome;
+  bool windowed;
+  bool frameStats;
+  const char* error;  // for USAGE_ERROR
+};
+
+TEST(VPXCommandLine, ReadsOptionsTheGnuWay) {
+  const Case cases[] = {
+      {{}, VPXCommandLine::RUN, false, false, ""},
+      {{"--windowed"}, VPXCommandLine::RUN, true, false, ""},
+      {{"--frame-stats", "--windowed"}, VPXCommandLine::RUN, true, true, ""},
+      {{"--windowed", "--windowed"}, VPXCommandLine::RUN, true, false, ""},
+      // Unambiguous abbreviations, as getopt_long takes them.
+      {{"--win", "--frame"}, VPXCommandLine::RUN, true, true, ""},
+      {{"--windowed", "--"}, VPXCommandLine::RUN, true, false, ""},
+      {{"--help"}, VPXCommandLine::SHOW_HELP, false, false, ""},
+      {{"--version"}, VPXCommandLine::SHOW_VERSION, false, false, ""},
+      {{"--h"}, VPXCommandLine::SHOW_HELP, false, false, ""},
+      {{"--ver"}, VPXCommandLine::SHOW_VERSION, false, false, ""},
+      {{"--frame-statsx"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '--frame-statsx'"},
+      // The first of --help and --version wins; the options around them still count.
+      {{"--windowed", "--version", "--help"}, VPXCommandLine::SHOW_VERSION, true, false, ""},
+      {{"--bogus"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '--bogus'"},
+      {{"-w"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '-w'"},
+      {{"--"}, VPXCommandLine::RUN, false, false, ""},
+      {{"--", "--windowed"}, VPXCommandLine::USAGE_ERROR, false, false, "unexpected argument '--windowed'"},
+      {{"level1"}, VPXCommandLine::USAGE_ERROR, false, false, "unexpected argument 'level1'"},
+      {{"-"}, VPXCommandLine::USAGE_ERROR, false, false, "unexpected argument '-'"},
+      {{"--windowed=yes"},
+       VPXCommandLine::USAGE_ERROR,
+       false,
+       false,
+       "option '--windowed' doesn't allow an argument"},
+      // "--" followed by nothing but "=" names no option.
+      {{"--=x"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '--'"},
+      // A usage error wins over --help that comes after it: the command line is wrong.
+      {{"--bogus", "--help"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const VPXCommandLine result = parseCommandLine(c.arguments);
+    EXPECT_EQ(result.outcome, c.outcome) << shown;
+    EXPECT_EQ(result.error, c.error) << shown;
+    if (result.outcome != VPXCommandLine::USAGE_ERROR) {
+      EXPECT_EQ(result.options.windowed, c.windowed) << shown;
+      EXPECT_EQ(result.options.frameStats, c.frameStats) << shown;
+    }
+  }
+}
+
+TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWithStatusTwo) {
+  const VPXCommandLineReply help = replyTo(parseCommandLine({"--help"}));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.standardOutput, usageText());
+  EXPECT_EQ(help.standardError, "");
+
+  const VPXCommandLineReply version = replyTo(parseCommandLine({"--version"}));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.standardOutput, "Vorplex 1.0\n");
+  EXPECT_EQ(version.standardError, "");
+
+  const VPXCommandLineReply wrong = replyTo(parseCommandLine({"--bogus"}));
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.standardOutput, "");
+  EXPECT_EQ(wrong.standardError, "vorplex: unrecognized option '--bogus'\n" + usageText());
+}
+
+TEST(VPXCommandLine, TheUsageNamesEveryOptionAndTheKeysThatSwitchTheDisplay) {
+  const std::string usage = usageText();
+  EXPECT_EQ(usage.rfind("Usage: vorplex [OPTION]...\n", 0), 0u);
+  for (const char* option : {"--windowed", "--frame-stats", "--help", "--version"}) {
+    EXPECT_THAT(usage, HasSubstr(std::string("\n  ") + option + " ")) << option;
+  }
+  EXPECT_THAT(usage, HasSubstr("F11 or Alt+Enter"));
+  EXPECT_THAT(usage, HasSubstr("highscores.txt"));
+  // Fits a terminal of 80 columns.
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = usage.find('\n', start);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
