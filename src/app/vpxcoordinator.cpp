@@ -35,6 +35,16 @@ constexpr std::int32_t FRAME_EVENTS[] = {
 void broadcast(std::int32_t eventID) {
   eca::postMessage(ECAMessage(eventForID(eventID)));
 }
+
+// A close request from the desktop (or any other QUIT) waiting to be delivered. While the loop
+// cannot draw it must not hold the program hostage: a minimised game is closed from the task bar.
+bool quitIsQueued() {
+  ECAEvent* quit = eventForID(VPXEventIDs::QUIT);
+  for (const ECAMessage& message : eca::queuedMessages()) {
+    if (message.event() == quit) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void openCoordinator() {
@@ -118,18 +128,30 @@ void runMainLoop(VPXFrameServices& services) {
     start(totalTimer);
 
     // Nothing is posted or ticked while nothing can be drawn; key events wait in the queue.
+    bool closing = false;
     for (;;) {
       services.pumpMessages();
       std::int32_t w = services.windowState();
       std::int32_t d = services.graphicsState();
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_OPEN) break;
       services.stopMusic();
+      closing = quitIsQueued();
+      if (closing) break;
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_DOWN) {
         services.closeDevice();
         services.reopenDevice();
         services.playMusic(GAME_TRACK);
       }
       services.waitUntil(services.now() + POLL_INTERVAL);
+    }
+
+    if (closing) {
+      // Deliver the queued messages, QUIT among them, so that the machines end as they would on
+      // screen; no frame is posted or drawn on the way out.
+      const std::int32_t closingRate = services.refreshRate();
+      eca::tick(1.0 / (closingRate > 0 ? closingRate : DEFAULT_RATE));
+      stop(totalTimer);
+      continue;
     }
 
     for (std::int32_t eventID : FRAME_EVENTS) broadcast(eventID);

@@ -32,10 +32,9 @@ MixerSegment* mixerSegment(SSLSegment* segment) {
   return static_cast<MixerSegment*>(segment);
 }
 
-// SDL_mixer's own message, copied before anything else can overwrite it.
-[[noreturn]] void failWithMixerError() {
-  DBG_FAIL_TEXT(std::string(Mix_GetError()));
-}
+// SDL_mixer's own message, copied before anything else can overwrite it. A macro, so that the
+// report carries the line of the call that failed.
+#define FAIL_WITH_MIXER_ERROR() DBG_FAIL_TEXT(std::string(Mix_GetError()))
 
 bool openAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -56,7 +55,7 @@ class MixerBackEnd final : public SSLBackEnd {
       SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
       const bool opened = openAudio();
       SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-      if (!opened) failWithMixerError();
+      if (!opened) FAIL_WITH_MIXER_ERROR();
     }
     Mix_AllocateChannels(SSL_MIXING_CHANNELS);
     Mix_Volume(-1, SSL_EFFECTS_VOLUME);
@@ -86,21 +85,21 @@ class MixerBackEnd final : public SSLBackEnd {
     if (kind == SSLSegmentKind::SAMPLE) {
       // Opened here so that a missing file is reported by its name.
       SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
-      if (!file) failWithMixerError();
+      if (!file) FAIL_WITH_MIXER_ERROR();
       segment->chunk = Mix_LoadWAV_RW(file, 1);
-      if (!segment->chunk) failWithMixerError();
+      if (!segment->chunk) FAIL_WITH_MIXER_ERROR();
     } else {
       segment->isTrack = true;
       segment->fileName = fileName;
       if (mMusicAvailable) {
         // Loaded once now so that a bad file ends start-up; loaded again when played.
         Mix_Music* music = Mix_LoadMUS(fileName.c_str());
-        if (!music) failWithMixerError();
+        if (!music) FAIL_WITH_MIXER_ERROR();
         Mix_FreeMusic(music);
       } else {
         // Without a soundfont the track cannot sound, but a missing file is still an error.
         SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
-        if (!file) failWithMixerError();
+        if (!file) FAIL_WITH_MIXER_ERROR();
         SDL_RWclose(file);
       }
     }
@@ -118,7 +117,7 @@ class MixerBackEnd final : public SSLBackEnd {
     MixerSegment* s = mixerSegment(segment);
     if (!s->isTrack || s->music || !mMusicAvailable) return;
     s->music = Mix_LoadMUS(s->fileName.c_str());
-    if (!s->music) failWithMixerError();
+    if (!s->music) FAIL_WITH_MIXER_ERROR();
   }
 
   void unload(SSLSegment* segment) override {
@@ -131,19 +130,20 @@ class MixerBackEnd final : public SSLBackEnd {
 
   void playPrimary(SSLSegment* segment) override {
     MixerSegment* s = mixerSegment(segment);
-    if (s->music && Mix_PlayMusic(s->music, s->loops) != 0) failWithMixerError();
+    if (s->music && Mix_PlayMusic(s->music, s->loops) != 0) FAIL_WITH_MIXER_ERROR();
   }
 
   void playSecondary(SSLSegment* segment) override {
+    // Only a sample's segment has a chunk for a voice; a track's counts as no segment here.
     MixerSegment* s = mixerSegment(segment);
-    DBG_ASSERT("Valid segment." && s->chunk);
+    DBG_ASSERT_TEXT(s->chunk, "\"Valid segment.\" && segment");
     int channel = Mix_PlayChannel(-1, s->chunk, s->loops);
     if (channel < 0) {
       // Every voice is busy: the sound that started longest ago gives way to the new one.
       const int oldest = Mix_GroupOldest(-1);
       if (oldest >= 0) channel = Mix_PlayChannel(oldest, s->chunk, s->loops);
     }
-    if (channel < 0) failWithMixerError();
+    if (channel < 0) FAIL_WITH_MIXER_ERROR();
   }
 
   void stop(SSLSegment* segment) override {

@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/e2e.h"
@@ -19,6 +24,29 @@ const std::string REPORT_HEAD =
     "Thanks in advance for helping us to improve this game.\n"
     "\n"
     "Product: Vorplex 1.0\n";
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed with everything in it.
+struct TemporaryFolder {
+  fs::path path;
+  explicit TemporaryFolder(const std::string& what)
+      : path(fs::temp_directory_path() / ("vorplex-e2e-" + std::to_string(::getpid()) + "-" + what)) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+std::string boxWindowID(const std::string& tree) {
+  std::size_t at = tree.find("\"Vorplex unrecoverable error\"");
+  if (at == std::string::npos) return "";
+  std::size_t start = tree.rfind("0x", at);
+  return std::to_string(std::stoul(tree.substr(start, tree.find(' ', start) - start), nullptr, 16));
+}
 
 bool saidLine(e2e::Program& program, const std::string& line) {
   return e2e::waitFor([&] { return program.standardOutput().find(line + "\n") != std::string::npos; }, 5.0);
@@ -108,13 +136,62 @@ TEST(VorplexEndToEnd, TheFatalReportWaitsInAMessageBoxUntilConfirmed) {
   EXPECT_THAT(probe.standardError(), HasSubstr("\nDescription: Probe failure on request.\n"));
   desktop.screenshot(std::string(VORPLEX_E2E_SHOT_DIR) + "/report.png");
 
-  std::size_t at = tree.find("\"Vorplex unrecoverable error\"");
-  std::size_t start = tree.rfind("0x", at);
-  std::string boxID =
-      std::to_string(std::stoul(tree.substr(start, tree.find(' ', start) - start), nullptr, 16));
-  desktop.focus(boxID);
+  desktop.focus(boxWindowID(tree));
   desktop.key("Return");
   EXPECT_EQ(probe.wait(10.0), 1);
+}
+
+TEST(VorplexEndToEnd, StopRequestsEndTheFatalReportAndItsBoxWithStatusOne) {
+  // Installed without its data: start-up fails on the first data file and the box waits for a
+  // player who is not there, as under a launcher or `timeout`.
+  TemporaryFolder install("nodata");
+  fs::create_directories(install.path / "bin");
+  const fs::path program = install.path / "bin" / "vorplex";
+  fs::copy_file(VORPLEX_PROGRAM, program);
+  e2e::VirtualScreen screen(800, 600);
+  e2e::Desktop desktop(screen);
+  for (int stopRequest : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(stopRequest);
+    e2e::Program game(screen, {program.string()}, {{"SDL_AUDIODRIVER", "dummy"}}, install.path.string());
+    ASSERT_TRUE(e2e::waitFor([&] { return !boxWindowID(desktop.windowTree()).empty(); }, 10.0))
+        << game.standardError();
+    EXPECT_THAT(game.standardError(), HasSubstr("\nDescription: Data file \""));
+    ASSERT_TRUE(game.isRunning());
+    ::kill(game.pid(), stopRequest);
+    EXPECT_EQ(game.wait(1.0), 1);
+    EXPECT_TRUE(e2e::waitFor([&] { return boxWindowID(desktop.windowTree()).empty(); }, 2.0))
+        << "the box goes with the program";
+  }
+}
+
+TEST(VorplexEndToEnd, ADamagedDataFileIsNamedWithItsFolderBeforeTheReport) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  std::ifstream picture(std::string(VORPLEX_TEST_DATA_DIR) + "/blobs.egl", std::ios::binary);
+  std::string pictureHead(32, '\0');
+  picture.read(pictureHead.data(), 32);
+  // A wave file with its format but no sound data.
+  std::string noData("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0",
+                     36);
+  const Case cases[] = {
+      {"blobs.egl", pictureHead},  // cut short in its texels
+      {"firegun.wav", noData},
+      {"gametrack.mid", "MThd, and then nothing that is music"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The working folder is searched first, so its damaged copy is the one read.
+    TemporaryFolder folder("damaged");
+    std::ofstream(folder.path / c.name, std::ios::binary) << c.content;
+    e2e::Program game({VORPLEX_PROGRAM}, {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}},
+                      folder.path.string());
+    EXPECT_EQ(game.wait(20.0), 1);
+    EXPECT_THAT(game.standardError(),
+                HasSubstr("Vorplex: cannot read the data file \"" + std::string(c.name) +
+                          "\" from the folder " + folder.path.string() + ".\n" + REPORT_HEAD));
+  }
 }
 
 }  // namespace

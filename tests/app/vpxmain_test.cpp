@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +62,55 @@ TEST(VPXFatalReport, MessageBoxLinesAreWrappedAtSpacesAndLongWordsAreBroken) {
     longest = std::max(longest, end - start);
   }
   EXPECT_LE(longest, 72u);
+}
+
+}  // namespace
+
+namespace {
+
+// Notes each step of the report on standard error, which the death test reads back.
+struct WatchedReport : VPXReportServices {
+  int signalDuringBox = 0;
+  void stopMusic() override { std::fputs("<stop music>", stderr); }
+  void minimiseWindow() override { std::fputs("<minimise>", stderr); }
+  void showMessageBox(const char* caption, const std::string& text) override {
+    std::fprintf(stderr, "<box \"%s\" %s>", caption, text.substr(text.rfind('\n') + 1).c_str());
+    std::fflush(stderr);
+    if (signalDuringBox != 0) {
+      raise(signalDuringBox);
+      std::_Exit(7);  // the request to stop was ignored
+    }
+  }
+};
+
+TEST(VPXFatalReportDeathTest, StopsTheMusicAndMinimisesTheWindowBeforeTheBoxThenEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DBGException e("Error", "Unknown key ID.", "vpxevent", 7);
+  EXPECT_EXIT(
+      {
+        WatchedReport services;
+        reportFatalError(e, services);
+      },
+      testing::ExitedWithCode(1),
+      "Description: Unknown key ID.\n<stop music><minimise><box \"Vorplex unrecoverable error\" Description: "
+      "Unknown key ID.>$");
+}
+
+TEST(VPXFatalReportDeathTest, StopRequestsWhileTheBoxShowsEndTheProcessWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DBGException e("Error", "Unknown key ID.", "vpxevent", 7);
+  for (int stopRequest : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(stopRequest);
+    EXPECT_EXIT(
+        {
+          // As SDL's own handlers do: note the request and carry on.
+          signal(stopRequest, [](int) {});
+          WatchedReport services;
+          services.signalDuringBox = stopRequest;
+          reportFatalError(e, services);
+        },
+        testing::ExitedWithCode(1), "<box ");
+  }
 }
 
 }  // namespace

@@ -233,6 +233,12 @@ TEST_F(EGCPlatform, GeometryAndStates) {
       << "covering the screen is full screen, maximised or not";
   w->setState(99);  // no such state: nothing happens
   EXPECT_EQ(w->state(), EGCWindowStates::FULL_SCREEN);
+  // Taken off the screen, it keeps its full-screen rectangle but is not seen.
+  SDL_HideWindow(static_cast<SDL_Window*>(w->handle()));
+  EXPECT_EQ(w->rectangle(), (EGCRectangle{0, 0, screen.w, screen.h}));
+  EXPECT_EQ(w->state(), EGCWindowStates::MINIMIZED);
+  SDL_ShowWindow(static_cast<SDL_Window*>(w->handle()));
+  EXPECT_EQ(w->state(), EGCWindowStates::FULL_SCREEN);
   w->setRectangle(EGCRectangle{1, 2, screen.w, screen.h});
   EXPECT_EQ(w->state(), EGCWindowStates::NORMAL);
 

@@ -195,8 +195,8 @@ TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
   EXPECT_EQ(sil.mice().size(), 1u);
 
   const char* modeText =
-      "\"Valid cooperative mode.\" && (SIL::MIN_COOPERATIVE_MODE < cooperativeMode) && (cooperativeMode < "
-      "SIL::MAX_COOPERATIVE_MODE)";
+      "\"Valid cooperative mode.\" && (MIN_COOPERATIVE_MODE < cooperativeMode) && (cooperativeMode < "
+      "MAX_COOPERATIVE_MODE)";
   for (std::int32_t mode : {0, 3}) {
     EXPECT_STREQ(caughtException([&] { sil.openKeyboard(mode); }).description(), modeText);
     EXPECT_STREQ(caughtException([&] { sil.openMouse(mode, EGLVector{}, EGLVector{}); }).description(),

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "diskaudio.h"
 #include "soundgen/gametrack.h"
@@ -241,6 +242,7 @@ TEST(SSLAudio, FilesThatCannotBeLoadedAreErrorsInSDLMixersWords) {
       {"missing track", [&] { ssl->openTrack("/nonexistent/song.mid"); }, "/nonexistent/song.mid"},
       {"not a wave file", [&] { ssl->openSample(garbage); }, ""},
   };
+  std::set<std::int32_t> lines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DBGException e = caughtException(c.call);
@@ -248,10 +250,23 @@ TEST(SSLAudio, FilesThatCannotBeLoadedAreErrorsInSDLMixersWords) {
     EXPECT_STREQ(e.file(), "sslimp");
     EXPECT_NE(std::string(e.description()), "");
     EXPECT_NE(std::string(e.description()).find(c.mentions), std::string::npos) << e.description();
+    lines.insert(e.line());
   }
+  // Each failure names the check that failed, not one shared reporting line.
+  EXPECT_EQ(lines.size(), std::size(cases));
   EXPECT_TRUE(ssl->samples().empty());
   EXPECT_TRUE(ssl->tracks().empty());
   closeSSL(ssl);
+}
+
+TEST(SSLAudio, ATrackPlayedOnAVoiceIsNoValidSegment) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<SSLBackEnd> backEnd = openMixerBackEnd();
+  SSLSegment* track = backEnd->loadSegment(DATA + "/gametrack.mid", SSLSegmentKind::TRACK);
+  DBGException e = caughtException([&] { backEnd->playSecondary(track); });
+  EXPECT_STREQ(e.description(), "\"Valid segment.\" && segment");
+  EXPECT_STREQ(e.file(), "sslimp");
+  backEnd->release(track);
 }
 
 TEST(SSLAudio, PartlyWrittenWaveFileIsAccepted) {

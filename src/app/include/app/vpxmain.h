@@ -23,5 +23,19 @@ std::string wrapLines(const std::string& text, std::size_t width);
 
 // Writes the report to standard error, stops the music, minimises the window, shows the report
 // in a message box and ends the process at once with status 1, closing nothing: whatever failed
-// may have left the modules in any state.
+// may have left the modules in any state. While the box shows, SIGTERM, SIGINT and SIGHUP end
+// the process (and the box) with status 1 too.
 [[noreturn]] void reportFatalError(const DBGException& e);
+
+// What the report does to the program it ends, one step each, so that a test can watch the
+// order. The defaults act on the program's modules.
+class VPXReportServices {
+ public:
+  virtual ~VPXReportServices() = default;
+  virtual void stopMusic();
+  // Minimises the window, if it is open, and lets it handle that.
+  virtual void minimiseWindow();
+  // Waits until the player confirms; returns at once where there is no display.
+  virtual void showMessageBox(const char* caption, const std::string& text);
+};
+[[noreturn]] void reportFatalError(const DBGException& e, VPXReportServices& services);

@@ -52,10 +52,13 @@ ToolResult runTool(const VirtualScreen& screen, const std::vector<std::string>& 
 // read while it runs and after it has ended. The destructor kills it if it still runs.
 class Program {
  public:
+  // workingDirectory: where it starts; empty for the test's own.
   Program(const VirtualScreen& screen, const std::vector<std::string>& argv,
-          const std::map<std::string, std::string>& environment = {});
+          const std::map<std::string, std::string>& environment = {},
+          const std::string& workingDirectory = "");
   // Without any display: DISPLAY and WAYLAND_DISPLAY are removed.
-  Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment);
+  Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+          const std::string& workingDirectory = "");
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -70,7 +73,7 @@ class Program {
 
  private:
   void start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-             const std::vector<std::string>& unset);
+             const std::vector<std::string>& unset, const std::string& workingDirectory);
 
   pid_t mPid = -1;
   int mStatus = -1;
