@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "dbg/dbg.h"
@@ -35,6 +37,36 @@ MixerSegment* mixerSegment(SSLSegment* segment) {
 // SDL_mixer's own message, copied before anything else can overwrite it. A macro, so that the
 // report carries the line of the call that failed.
 #define FAIL_WITH_MIXER_ERROR() DBG_FAIL_TEXT(std::string(Mix_GetError()))
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// FluidSynth given a MIDI file cut short (a header without its tracks, a track without its end)
+// plays it "successfully" and can spin forever in the audio thread, holding the mixer's lock, so
+// the game hangs when the music stops. A track file must therefore be whole before it is handed
+// over: a header, then every track it announces, each within the file and closed by its
+// end-of-track event. A file that cannot be opened is left to SDL_mixer, which names it.
+bool isWholeMidiFile(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return true;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0) return false;
+  const std::uint32_t headerLength = bigEndian(bytes, 4, 4);
+  const std::uint32_t trackCount = bigEndian(bytes, 10, 2);
+  if (headerLength < 6 || trackCount == 0) return false;
+  std::size_t at = 8 + std::size_t{headerLength};
+  for (std::uint32_t track = 0; track < trackCount; ++track) {
+    if (at + 8 > bytes.size() || bytes.compare(at, 4, "MTrk") != 0) return false;
+    const std::size_t length = bigEndian(bytes, at + 4, 4);
+    if (length < 3 || length > bytes.size() - at - 8) return false;
+    at += 8 + length;
+    if (bytes.compare(at - 3, 3, std::string("\xff\x2f\x00", 3)) != 0) return false;
+  }
+  return true;
+}
 
 bool openAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -91,6 +123,7 @@ class MixerBackEnd final : public SSLBackEnd {
     } else {
       segment->isTrack = true;
       segment->fileName = fileName;
+      if (!isWholeMidiFile(fileName)) DBG_FAIL_TEXT("Not a whole MIDI file: " + fileName + ".");
       if (mMusicAvailable) {
         // Loaded once now so that a bad file ends start-up; loaded again when played.
         Mix_Music* music = Mix_LoadMUS(fileName.c_str());

@@ -178,7 +178,7 @@ TEST(VorplexEndToEnd, ADamagedDataFileIsNamedWithItsFolderBeforeTheReport) {
   const Case cases[] = {
       {"blobs.egl", pictureHead},  // cut short in its texels
       {"firegun.wav", noData},
-      {"gametrack.mid", "MThd, and then nothing that is music"},
+      {"gametrack.mid", std::string("MThd\0\0\0\6\0\1\0\5\1\xe0", 14)},  // a header, no tracks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
