@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/vpxcoordinator.h"
+#include "app/vpxlibrarylogs.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
@@ -70,6 +71,8 @@ void endOnStopRequests() {
 }  // namespace
 
 void startUp() {
+  // Before the platform opens: its probing for sound and desktops is where the libraries talk.
+  routeLibraryLogsToTraceLines();
   openPlatform(PRODUCT_NAME, WINDOW_STYLE);
   openEvents();
   openInput();

@@ -95,6 +95,24 @@ TEST(VorplexEndToEnd, KeysTextAndMouseBecomeEventsCharactersAndPositions) {
   EXPECT_THAT(probe.standardOutput(), HasSubstr("ended\n"));
 }
 
+TEST(VorplexEndToEnd, TheLibrariesOwnLinesGoToTheTraceAndThePlayerSeesOnlyOurs) {
+  // SDL's default sound (ALSA, no card here) and no runtime folder: what a bare desktop gives.
+  e2e::VirtualScreen screen(800, 600);
+  e2e::Program probe(screen, {VORPLEX_PROBE}, {{"SDL_AUDIODRIVER", ""}, {"XDG_RUNTIME_DIR", ""}});
+  e2e::Desktop desktop(screen);
+  const std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << probe.standardError();
+  ASSERT_TRUE(saidLine(probe, "running")) << probe.standardError();
+  desktop.closeWindow(id);
+  EXPECT_EQ(probe.wait(10.0), 0) << probe.standardError();
+  const std::string said = probe.standardError();
+  for (std::size_t start = 0, end; (end = said.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_EQ(said.compare(start, 9, "Vorplex: "), 0) << said.substr(start, end - start);
+  if (said.find("Vorplex: no audio device") != std::string::npos) {
+    EXPECT_THAT(probe.standardOutput(), HasSubstr("\ntrace ")) << "the libraries' reasons are kept";
+  }
+}
+
 TEST(VorplexEndToEnd, TheProgramRunsUntilTheDesktopAsksItToClose) {
   e2e::VirtualScreen screen(800, 600);
   e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
@@ -109,11 +127,11 @@ TEST(VorplexEndToEnd, TheProgramRunsUntilTheDesktopAsksItToClose) {
 }
 
 TEST(VorplexEndToEnd, WithoutADisplayTheFatalReportSaysSoAndTheStatusIsOne) {
-  e2e::Program game({VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}});
+  e2e::Program game({VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", ""}});
   EXPECT_EQ(game.wait(20.0), 1);
   std::string report = game.standardError();
-  // Only the report's own lines are ours: SDL's probing of other desktops may say something first.
-  EXPECT_THAT(report, HasSubstr(REPORT_HEAD));
+  // SDL's probing of other desktops (Wayland's complaint about XDG_RUNTIME_DIR) goes to the trace.
+  EXPECT_TRUE(report.starts_with(REPORT_HEAD)) << report;
   EXPECT_THAT(report, testing::MatchesRegex("(.|\n)*\nFilename: egc\nLine: [0-9]+\nDescription: No display "
                                             "available.\n$"));
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxmain.h"
 #include "egc/egcplatform.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     }
     window()->removeMessageHandler(&reporter);
     shutDown();
+    // What the libraries said on the way, which the player did not see.
+    while (hasTraceLine()) report("trace " + takeTraceLine());
     report("ended");
   } catch (const DBGException& e) {
     reportFatalError(e);
