@@ -159,6 +159,77 @@ TEST(VorplexEndToEnd, TheFatalReportWaitsInAMessageBoxUntilConfirmed) {
   EXPECT_EQ(probe.wait(10.0), 1);
 }
 
+// The probe under a real window manager, its window found and focused, music playing.
+struct UnderAWindowManager : testing::Test {
+  e2e::VirtualScreen screen{800, 600};
+  e2e::WindowManager openbox{screen};
+  e2e::Program probe{screen, {VORPLEX_PROBE}, {{"SDL_AUDIODRIVER", "dummy"}}};
+  e2e::Desktop desktop{screen};
+  std::string id;
+
+  void SetUp() override {
+    id = desktop.findWindow("Vorplex 1.0");
+    ASSERT_FALSE(id.empty()) << probe.standardError();
+    ASSERT_TRUE(saidLine(probe, "running")) << probe.standardError();
+    desktop.activate(id);
+    e2e::pause(0.5);
+  }
+
+  // Whatever the probe said from here on.
+  std::size_t mark() { return probe.standardOutput().size(); }
+  std::string since(std::size_t at) { return probe.standardOutput().substr(at); }
+  bool saysSince(std::size_t at, const std::string& text, double seconds = 5.0) {
+    return e2e::waitFor([&] { return since(at).find(text) != std::string::npos; }, seconds);
+  }
+};
+
+TEST_F(UnderAWindowManager, MinimisingPausesTheGameAndRestoringResumesIt) {
+  ASSERT_THAT(probe.standardOutput(), HasSubstr("music playing\n")) << "a soundfont is installed";
+  std::size_t before = mark();
+  desktop.minimise(id);
+  ASSERT_TRUE(saysSince(before, "waiting after ")) << since(before);
+  // Minimised, though the full-screen window keeps its rectangle.
+  EXPECT_THAT(since(before), HasSubstr(" frames, window state 1, music stopped\n"));
+  // While minimised nothing is presented.
+  e2e::pause(1.0);
+  EXPECT_THAT(since(before), testing::Not(HasSubstr("drawing again"))) << since(before);
+
+  std::size_t restored = mark();
+  desktop.activate(id);
+  EXPECT_TRUE(saysSince(restored, "drawing again\n")) << since(restored);
+  desktop.closeWindow(id);
+  EXPECT_EQ(probe.wait(10.0), 0) << probe.standardError();
+}
+
+TEST_F(UnderAWindowManager, TheCloseButtonWhileMinimisedEndsTheProgramWithStatusZero) {
+  std::size_t before = mark();
+  desktop.minimise(id);
+  ASSERT_TRUE(saysSince(before, "waiting after ")) << since(before);
+  desktop.closeByWindowManager(id);
+  EXPECT_EQ(probe.wait(5.0), 0) << probe.standardError();
+  EXPECT_THAT(since(before), testing::Not(HasSubstr("drawing again"))) << "nothing drawn on the way out";
+  EXPECT_THAT(since(before), testing::EndsWith("ended\n")) << "shut-down ran";
+}
+
+TEST_F(UnderAWindowManager, FocusMovingToAnotherWindowPausesTheGame) {
+  // The window manager gives a new window the focus; activating it makes sure.
+  std::size_t before = mark();
+  e2e::Program other(screen, {"xmessage", "-name", "other", "another window"});
+  std::string otherID = desktop.findWindow("other");
+  ASSERT_FALSE(otherID.empty());
+  desktop.activate(otherID);
+  ASSERT_TRUE(saysSince(before, "waiting after ")) << since(before);
+  EXPECT_THAT(since(before), HasSubstr(" frames, window state 4, music stopped\n")) << "full screen";
+  e2e::pause(1.0);
+  EXPECT_THAT(since(before), testing::Not(HasSubstr("drawing again")));
+
+  std::size_t back = mark();
+  desktop.activate(id);
+  EXPECT_TRUE(saysSince(back, "drawing again\n")) << since(back);
+  desktop.closeWindow(id);
+  EXPECT_EQ(probe.wait(10.0), 0) << probe.standardError();
+}
+
 TEST(VorplexEndToEnd, StopRequestsEndTheFatalReportAndItsBoxWithStatusOne) {
   // Installed without its data: start-up fails on the first data file and the box waits for a
   // player who is not there, as under a launcher or `timeout`.

@@ -1,9 +1,12 @@
 // The program frame with a machine that runs until QUIT, reporting on standard output what
-// reaches it: key ids, characters, the character buffer, the mouse and the left button's events.
+// reaches it: key ids, characters, the character buffer, the mouse and the left button's events,
+// and when the loop waits (with the music's state then) and draws again.
 // The end-to-end tests drive it through the desktop.
 //
 //     vorplex_probe          runs until the window is closed
 //     vorplex_probe fail     fails after start-up, to show the fatal report
+#include <SDL_mixer.h>
+
 #include <cstdio>
 #include <string>
 
@@ -39,11 +42,28 @@ struct Reporter : EGCDefaultMessageHandler {
   }
 };
 
+std::string musicState() {
+  return Mix_PlayingMusic() ? "music playing" : "music stopped";
+}
+
 class ReportingServices : public VPXProgramServices {
  public:
   explicit ReportingServices(RecordingLog& log) : mLog(log) {}
+  // The loop stops the music on each poll while it cannot draw: said once per pause.
+  void stopMusic() override {
+    VPXProgramServices::stopMusic();
+    if (mWaiting) return;
+    mWaiting = true;
+    report("waiting after " + std::to_string(mFrames) + " frames, window state " +
+           std::to_string(windowState()) + ", " + musicState());
+  }
   void present() override {
     VPXProgramServices::present();
+    ++mFrames;
+    if (mWaiting) {
+      mWaiting = false;
+      report("drawing again");
+    }
     for (; mReported < mLog.events.size(); ++mReported)
       report("event " + std::to_string(mLog.events[mReported]));
     EGLVector position = mousePosition();
@@ -60,6 +80,8 @@ class ReportingServices : public VPXProgramServices {
 
  private:
   RecordingLog& mLog;
+  bool mWaiting = false;
+  long mFrames = 0;
   std::size_t mReported = 0;
   EGLVector mPosition;
   std::string mBuffer;
@@ -76,6 +98,7 @@ int main(int argc, char** argv) {
     RecordingLog log;
     {
       RecordingMachine machine(log, {VPXEventIDs::MOUSE_BUTTON_DOWN, VPXEventIDs::MOUSE_BUTTON_UP});
+      report(musicState());
       report("running");
       ReportingServices services(log);
       runMainLoop(services);

@@ -135,6 +135,25 @@ VirtualScreen::~VirtualScreen() {
   }
 }
 
+WindowManager::WindowManager(const VirtualScreen& screen) {
+  mPid = spawn({"openbox", "--sm-disable"},
+               environmentWith({{"DISPLAY", screen.display()}}, {"WAYLAND_DISPLAY"}), -1, -1);
+  // Ready once it answers as a window manager.
+  bool ready = waitFor([&] { return runTool(screen, {"wmctrl", "-m"}).status == 0; }, 10.0, 0.05);
+  if (!ready) {
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    throw std::runtime_error("openbox did not start");
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (mPid > 0) {
+    kill(mPid, SIGTERM);
+    waitpid(mPid, nullptr, 0);
+  }
+}
+
 ToolResult runTool(const VirtualScreen& screen, const std::vector<std::string>& argv) {
   return runCapturing(argv, environmentWith({{"DISPLAY", screen.display()}}, {"WAYLAND_DISPLAY"}));
 }
@@ -261,6 +280,19 @@ void Desktop::closeWindow(const std::string& windowID) {
   XSendEvent(display, target, False, NoEventMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+void Desktop::minimise(const std::string& windowID) {
+  xdotool({"windowminimize", "--sync", windowID});
+}
+
+void Desktop::activate(const std::string& windowID) {
+  xdotool({"windowactivate", "--sync", windowID});
+}
+
+void Desktop::closeByWindowManager(const std::string& windowID) {
+  ToolResult r = runTool(mScreen, {"wmctrl", "-i", "-c", windowID});
+  if (r.status != 0) throw std::runtime_error("wmctrl -c failed");
 }
 
 std::string Desktop::windowTree() {

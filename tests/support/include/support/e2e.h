@@ -39,6 +39,19 @@ class VirtualScreen {
   std::string mDisplay;
 };
 
+// Openbox on a virtual screen, for the tests that need a real window manager: minimising, the
+// focus moving between windows, the close button. Without one, Xvfb has none of these.
+class WindowManager {
+ public:
+  explicit WindowManager(const VirtualScreen& screen);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t mPid = -1;
+};
+
 // The outcome of a tool that ran to its end.
 struct ToolResult {
   int status = -1;  // exit status, or -1 when it did not end normally
@@ -102,6 +115,11 @@ class Desktop {
   void mouseUp(int button);
   // Asks the window to close as the desktop's close button does (WM_DELETE_WINDOW).
   void closeWindow(const std::string& windowID);
+  // With a WindowManager only: iconifies the window, and brings it back with the focus.
+  void minimise(const std::string& windowID);
+  void activate(const std::string& windowID);
+  // With a WindowManager only: the window manager's own close, as its title bar button.
+  void closeByWindowManager(const std::string& windowID);
   // xwininfo -root -tree, which also lists windows that xdotool search misses (message boxes).
   std::string windowTree();
   // Captures the whole screen to a PNG file.
