@@ -71,28 +71,57 @@ void endOnStopRequests() {
 }  // namespace
 
 void startUp() {
-  // Before the platform opens: its probing for sound and desktops is where the libraries talk.
-  routeLibraryLogsToTraceLines();
-  openPlatform(PRODUCT_NAME, WINDOW_STYLE);
-  openEvents();
-  openInput();
-  openGraphics(graphicsLibrary(), window());
-  openSounds(soundLibrary());
-  // Join here, in this order: openConsole, openIntro, openMenu.
-  openGame();
-  // Joins here: openScore.
-  openCoordinator();
+  startUp(nullptr);
 }
 
 void shutDown() {
+  shutDown(nullptr);
+}
+
+// Each step names itself to the observer (a test) just before it runs.
+void startUp(const VPXStepObserver& step) {
+  auto next = [&](const char* name) {
+    if (step) step(name);
+  };
+  // Before the platform opens: its probing for sound and desktops is where the libraries talk.
+  routeLibraryLogsToTraceLines();
+  next("openPlatform");
+  openPlatform(PRODUCT_NAME, WINDOW_STYLE);
+  next("openEvents");
+  openEvents();
+  next("openInput");
+  openInput();
+  next("openGraphics");
+  openGraphics(graphicsLibrary(), window());
+  next("openSounds");
+  openSounds(soundLibrary());
+  // Join here, in this order: openConsole, openIntro, openMenu.
+  next("openGame");
+  openGame();
+  // Joins here: openScore.
+  next("openCoordinator");
+  openCoordinator();
+}
+
+void shutDown(const VPXStepObserver& step) {
+  auto next = [&](const char* name) {
+    if (step) step(name);
+  };
+  next("closeCoordinator");
   closeCoordinator();
   // Joins here: closeScore.
+  next("closeGame");
   closeGame();
   // Join here, in this order: closeMenu, closeIntro, closeConsole.
+  next("closeSounds");
   closeSounds();
+  next("closeGraphics");
   closeGraphics();
+  next("closeInput");
   closeInput();
+  next("closeEvents");
   closeEvents();
+  next("closePlatform");
   closePlatform();
 }
 

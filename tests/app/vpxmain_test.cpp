@@ -6,6 +6,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/vpxcoordinator.h"
+#include "egc/egcplatform.h"
+#include "events/vpxevent.h"
+#include "game/vpxgame.h"
+#include "graphics/vpxgraphics.h"
+#include "input/vpxinput.h"
+#include "sound/vpxsound.h"
 
 namespace {
 
@@ -111,6 +124,79 @@ TEST(VPXFatalReportDeathTest, StopRequestsWhileTheBoxShowsEndTheProcessWithStatu
         },
         testing::ExitedWithCode(1), "<box ");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's modules in the order they open; they close in the reverse order.
+const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",      "Graphics",
+                                               "Sounds",   "Console", "Intro",      "Menu",
+                                               "Game",     "Score",   "Coordinator"};
+// The screens still to come: their steps are skipped until they exist.
+const std::set<std::string> NOT_BUILT_YET = {"Console", "Intro", "Menu", "Score"};
+
+// How each built module tells that it is open.
+const std::map<std::string, std::function<bool()>> IS_OPEN = {
+    {"Platform", [] { return windowIsOpen() && soundLibraryIsOpen(); }},
+    {"Events", eventsAreOpen},
+    {"Input", [] { return mouseIsOpen() && keyboardIsOpen(); }},
+    {"Graphics", [] { return deviceIsOpen() && spaceIsOpen(); }},
+    {"Sounds", [] { return samplesAreOpen() && tracksAreOpen(); }},
+    {"Game", gameInvariant},
+    {"Coordinator", isInitialized},
+};
+
+std::vector<std::string> builtModules() {
+  std::vector<std::string> built;
+  for (const std::string& module : MODULE_ORDER) {
+    if (!NOT_BUILT_YET.contains(module)) built.push_back(module);
+  }
+  return built;
+}
+
+// The modules open right now, in start-up order.
+std::vector<std::string> openModules() {
+  std::vector<std::string> open;
+  for (const std::string& module : builtModules()) {
+    if (IS_OPEN.at(module)()) open.push_back(module);
+  }
+  return open;
+}
+
+TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LP_NUM_THREADS", "0", 0);
+  const std::vector<std::string> built = builtModules();
+  ASSERT_EQ(built.size(), IS_OPEN.size()) << "every built module says whether it is open";
+
+  // Each step runs when exactly the modules before it are open: a step that opened another
+  // module than its name says, or two steps swapped, shows here.
+  std::vector<std::string> steps;
+  std::vector<std::vector<std::string>> openBefore;
+  auto watch = [&](const char* step) {
+    steps.push_back(step);
+    openBefore.push_back(openModules());
+  };
+  startUp(watch);
+  EXPECT_EQ(openModules(), built);
+  shutDown(watch);
+  EXPECT_TRUE(openModules().empty());
+
+  std::vector<std::string> expectedSteps;
+  std::vector<std::vector<std::string>> expectedOpen;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    expectedSteps.push_back("open" + built[i]);
+    expectedOpen.emplace_back(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (std::size_t i = built.size(); i-- > 0;) {
+    expectedSteps.push_back("close" + built[i]);
+    expectedOpen.emplace_back(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(i + 1));
+  }
+  EXPECT_EQ(steps, expectedSteps);
+  EXPECT_EQ(openBefore, expectedOpen);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "dbg/dbg.h"
@@ -13,6 +14,12 @@ inline constexpr const char* FATAL_REPORT_CAPTION = "Vorplex unrecoverable error
 void startUp();
 // Closes them in the reverse order.
 void shutDown();
+
+// The same, telling the observer the name of each open or close operation ("openEvents",
+// "closeEvents") just before it runs, so that a test can watch the order.
+using VPXStepObserver = std::function<void(const char* step)>;
+void startUp(const VPXStepObserver& step);
+void shutDown(const VPXStepObserver& step);
 
 // The report's text: the apology, the product, and where and what failed.
 std::string fatalReportText(const DBGException& e);
