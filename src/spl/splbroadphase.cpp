@@ -112,6 +112,24 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   level.memberLabels.clear();
   level.groupEnds.clear();
 
+  if (!labels) {
+    mShapeEdges.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ShapeEdges& copy = mShapeEdges[i];
+      copy.shape = shapes[i];
+      for (int number = SPLShape::LEFT_EDGE; number <= SPLShape::BOTTOM_EDGE; ++number) {
+        const SPLEdge& edge = shapes[i]->edge(number);
+        const int kind = edge.kind();
+        if (edge.owner() != shapes[i] || kind < std::numeric_limits<std::int8_t>::min() ||
+            kind > std::numeric_limits<std::int8_t>::max()) {
+          copy.shape = nullptr;
+        }
+        copy.values[number - SPLShape::LEFT_EDGE] = edge.value();
+        copy.kinds[number - SPLShape::LEFT_EDGE] = static_cast<std::int8_t>(kind);
+      }
+    }
+  }
+
   // Lower ends get the first places, then upper ends, each in the order of the list: sorting
   // by value and then place puts a lower end before an upper end of the same value, so shapes
   // that just touch share a group and a shape of no extent cannot drive the depth below zero,
@@ -120,7 +138,7 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t shapeLabel = labels ? labels[i] : static_cast<std::uint32_t>(i);
     for (const int number : {lowEdge, highEdge}) {
-      const SPLEdge& edge = shapes[i]->edge(number);
+      const SPLEdge edge = edgeOf(shapes[i], shapeLabel, number);
       const std::uint32_t label = 2 * shapeLabel + (number == highEdge ? 1 : 0);
       if (edge.kind() == SPLEdge::MIN_EDGE) {
         level.edges.push_back(
@@ -177,6 +195,17 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   }
 }
 
+SPLEdge SPLBroadPhase::edgeOf(SPLShape* shape, std::uint32_t shapeLabel, int number) const {
+  // A member is the owner of a lower edge, which is the shape itself for every shape there is;
+  // any other is asked directly.
+  if (shapeLabel < mShapeEdges.size() && mShapeEdges[shapeLabel].shape == shape) {
+    const ShapeEdges& copy = mShapeEdges[shapeLabel];
+    const int at = number - SPLShape::LEFT_EDGE;
+    return SPLEdge(copy.kinds[at], shape, copy.values[at]);
+  }
+  return shape->edge(number);
+}
+
 // Sorts the level's edges by key, then place. When the same edges were swept at this depth in
 // the last step, it starts from the order they ended in and sorts by insertion, which costs
 // little more than a pass while bodies move a little per step; it falls back on the full
@@ -191,28 +220,25 @@ void SPLBroadPhase::sortEdges(Level& level) {
   bool sorted = false;
   if (n >= 64 && level.lastOrder.size() == n) {
     if (mStamp >= std::numeric_limits<std::uint32_t>::max() - 2) {
-      std::fill(mStamps.begin(), mStamps.end(), 0);
+      for (Slot& slot : mSlots) slot.stamp = 0;
       mStamp = 0;
     }
     mStamp += 2;  // mStamp marks an edge that is here, mStamp + 1 one already placed
     sorted = true;
     for (std::size_t k = 0; k < n && sorted; ++k) {
       const std::uint32_t label = edges[k].label;
-      if (label >= mSlots.size()) {
-        mSlots.resize(label + 1);
-        mStamps.resize(label + 1, 0);
-      }
-      sorted = mStamps[label] != mStamp;  // a label twice: not the edges of last time
-      mStamps[label] = mStamp;
-      mSlots[label] = static_cast<std::uint32_t>(k);
+      if (label >= mSlots.size()) mSlots.resize(label + 1, Slot{0, 0});
+      Slot& slot = mSlots[label];
+      sorted = slot.stamp != mStamp;  // a label twice: not the edges of last time
+      slot = Slot{static_cast<std::uint32_t>(k), mStamp};
     }
     level.spare.resize(n);
     for (std::size_t k = 0; k < n && sorted; ++k) {
       const std::uint32_t label = level.lastOrder[k];
-      sorted = label < mStamps.size() && mStamps[label] == mStamp;
+      sorted = label < mSlots.size() && mSlots[label].stamp == mStamp;
       if (!sorted) break;
-      mStamps[label] = mStamp + 1;
-      level.spare[k] = edges[mSlots[label]];
+      mSlots[label].stamp = mStamp + 1;
+      level.spare[k] = edges[mSlots[label].place];
     }
     std::size_t budget = 8 * n;
     for (std::size_t i = 1; i < n && sorted; ++i) {

@@ -69,6 +69,17 @@ class SPLBroadPhase {
     int rows = 0;
   };
 
+  // A shape's four edges, copied when the sweep first reads the shapes in the system's order,
+  // so that the deeper sweeps, which visit them in the order of the one before, read one small
+  // record instead of calling into each shape again. Indexed by the shape's label.
+  // Kept only for a shape that owns its four edges (every shape there is); null otherwise.
+  struct ShapeEdges {
+    const SPLShape* shape;
+    double values[4];  // by edge number, from LEFT_EDGE
+    std::int8_t kinds[4];
+  };
+  SPLEdge edgeOf(SPLShape* shape, std::uint32_t shapeLabel, int number) const;
+
   // Appends the clusters of shapes[0..count) to mClusterMembers / mClusterEnds.
   // labels: each shape's label, or null for the shapes' places in the list.
   void findClusters(SPLShape* const* shapes, const std::uint32_t* labels, std::size_t count, int axis,
@@ -86,8 +97,15 @@ class SPLBroadPhase {
   std::deque<Level> mLevels;
   std::vector<SPLShape*> mClusterMembers;
   std::vector<std::size_t> mClusterEnds;
-  std::vector<std::uint32_t> mSlots;   // by label: where that edge sits in the sweep
-  std::vector<std::uint32_t> mStamps;  // by label: when mSlots was last written for it
+  std::vector<ShapeEdges> mShapeEdges;
+  // By label: where that edge sits in the sweep, and when that was last written. Side by side,
+  // since the edges are looked up in an order unrelated to their labels and each look-up
+  // reads both.
+  struct Slot {
+    std::uint32_t place;
+    std::uint32_t stamp;
+  };
+  std::vector<Slot> mSlots;
   std::uint32_t mStamp = 0;
   Grid mGrid;
 };
