@@ -324,6 +324,7 @@ bool SPLBroadPhase::testClusterOnGrid(SPLShape* const* members, std::size_t coun
   grid.originX = minX;
   grid.originY = minY;
   grid.cellSize = cellSize;
+  grid.cellsPerUnit = 1.0 / cellSize;
   grid.reach = reach;
   grid.columns = static_cast<int>(std::floor(width / cellSize)) + 1;
   grid.rows = static_cast<int>(std::floor(height / cellSize)) + 1;
@@ -383,11 +384,10 @@ void SPLBroadPhase::gatherCandidates(const SPLVector& position, double radius, i
     const double reach = radius + grid.radii[m];
     return dx * dx + dy * dy <= reach * reach * (1.0 + 1e-9) + margin * margin;
   };
-  const int low = cellOf(SPLVector(x - range - margin, y - range - margin));
-  const int high = cellOf(SPLVector(x + range + margin, y + range + margin));
-  const int lowColumn = low % grid.columns;
-  const int highColumn = high % grid.columns;
-  for (int row = low / grid.columns; row <= high / grid.columns; ++row) {
+  const int lowColumn = columnOf(x - range - margin);
+  const int highColumn = columnOf(x + range + margin);
+  const int highRow = rowOf(y + range + margin);
+  for (int row = rowOf(y - range - margin); row <= highRow; ++row) {
     for (int column = lowColumn; column <= highColumn; ++column) {
       for (int j = grid.heads[static_cast<std::size_t>(row * grid.columns + column)]; j >= 0;
            j = grid.next[static_cast<std::size_t>(j)]) {
@@ -408,17 +408,29 @@ void SPLBroadPhase::gatherCandidates(const SPLVector& position, double radius, i
   }
 }
 
+namespace {
+// Clamped, so shapes pushed beyond the grid's first extent still land in an edge cell, and NaN
+// lands in the first one.
+int clampedIndex(double t, int count) {
+  if (!(t >= 0.0)) return 0;
+  if (t >= count) return count - 1;
+  return static_cast<int>(t);  // truncation is the floor here
+}
+}  // namespace
+
+// Any mapping that never decreases as the coordinate grows finds every neighbour, since a
+// sphere's cell and the cells searched around a point are found by the same one; the pair test
+// alone decides what touches.
+int SPLBroadPhase::columnOf(double x) const {
+  return clampedIndex((x - mGrid.originX) * mGrid.cellsPerUnit, mGrid.columns);
+}
+
+int SPLBroadPhase::rowOf(double y) const {
+  return clampedIndex((y - mGrid.originY) * mGrid.cellsPerUnit, mGrid.rows);
+}
+
 int SPLBroadPhase::cellOf(const SPLVector& position) const {
-  // Clamped, so shapes pushed beyond the grid's first extent still land in an edge cell, and
-  // NaN lands in the first one.
-  const auto index = [](double t, int count) {
-    if (!(t >= 0.0)) return 0;
-    if (t >= count) return count - 1;
-    return static_cast<int>(t);  // truncation is the floor here
-  };
-  const int column = index((position.x() - mGrid.originX) / mGrid.cellSize, mGrid.columns);
-  const int row = index((position.y() - mGrid.originY) / mGrid.cellSize, mGrid.rows);
-  return row * mGrid.columns + column;
+  return rowOf(position.y()) * mGrid.columns + columnOf(position.x());
 }
 
 void SPLBroadPhase::link(int member, int cell) {

@@ -64,7 +64,8 @@ class SPLBroadPhase {
     double originX = 0.0;
     double originY = 0.0;
     double cellSize = 0.0;
-    double reach = 0.0;  // the largest radius kept in the cells
+    double cellsPerUnit = 0.0;  // 1 / cellSize: finding a cell multiplies rather than divides
+    double reach = 0.0;         // the largest radius kept in the cells
     int columns = 0;
     int rows = 0;
   };
@@ -90,6 +91,8 @@ class SPLBroadPhase {
   bool testClusterOnGrid(SPLShape* const* members, std::size_t count);
   void gatherCandidates(const SPLVector& position, double radius, int after);
   int cellOf(const SPLVector& position) const;
+  int columnOf(double x) const;
+  int rowOf(double y) const;
   void link(int member, int cell);
   void unlink(int member);
 
