@@ -45,7 +45,7 @@ class SDLDeviceSource : public SILDeviceSource {
 };
 
 void assertCooperativeMode(std::int32_t cooperativeMode) {
-  // Named without their class so that the report reads as the bounds are known to players' reports.
+  // Local names: the report quotes the expression, and its text names the bounds without a class.
   constexpr std::int32_t MIN_COOPERATIVE_MODE = SIL::MIN_COOPERATIVE_MODE;
   constexpr std::int32_t MAX_COOPERATIVE_MODE = SIL::MAX_COOPERATIVE_MODE;
   DBG_ASSERT("Valid cooperative mode." && (MIN_COOPERATIVE_MODE < cooperativeMode) &&
