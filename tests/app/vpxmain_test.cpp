@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/vpxcoordinator.h"
+#include "eca/eca.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
@@ -182,6 +183,10 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   };
   startUp(watch);
   EXPECT_EQ(openModules(), built);
+  // As the loop leaves them: every machine ended by QUIT.
+  eca::postMessage(ECAMessage(eventForID(VPXEventIDs::QUIT)));
+  eca::tick(1.0 / 60.0);
+  EXPECT_TRUE(eca::runningMachines().empty());
   shutDown(watch);
   EXPECT_TRUE(openModules().empty());
 
