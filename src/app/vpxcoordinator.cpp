@@ -1,6 +1,7 @@
 #include "app/vpxcoordinator.h"
 
 #include "app/vpxconsole.h"
+#include "app/vpxlibrarylogs.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
@@ -66,6 +67,7 @@ bool isInitialized() {
 
 void VPXProgramServices::pumpMessages() {
   ::pumpMessages();
+  moveLibraryLinesToTrace();
 }
 
 std::int32_t VPXProgramServices::windowState() {

@@ -6,14 +6,24 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "app/vpxconsole.h"
 
 namespace {
 
 SDL_threadID fMainThread = 0;
-SDL_LogOutputFunction fSDLDefaultOutput = nullptr;
-void* fSDLDefaultUserData = nullptr;
+
+std::mutex& waitingLock() {
+  static std::mutex lock;
+  return lock;
+}
+// Lines from other threads until the main thread takes them; no more than the trace keeps.
+std::vector<std::string>& waitingLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
 
 std::string formatted(const char* format, va_list arguments) {
   char line[1024];
@@ -25,20 +35,17 @@ bool onMainThread() {
   return SDL_ThreadID() == fMainThread;
 }
 
-void traceOrPrint(const std::string& library, const std::string& text) {
+void trace(const std::string& library, const std::string& text) {
   if (onMainThread()) {
     addTraceLine(libraryTraceLine(library, text));
-  } else {
-    std::fprintf(stderr, "%s\n", libraryTraceLine(library, text).c_str());
-  }
-}
-
-void sdlOutput(void* userData, int category, SDL_LogPriority priority, const char* message) {
-  if (!onMainThread() && fSDLDefaultOutput) {
-    fSDLDefaultOutput(userData, category, priority, message);
     return;
   }
-  addTraceLine(libraryTraceLine("SDL", message));
+  std::lock_guard<std::mutex> held(waitingLock());
+  if (waitingLines().size() < TRACE_LINE_LIMIT) waitingLines().push_back(libraryTraceLine(library, text));
+}
+
+void sdlOutput(void*, int, SDL_LogPriority, const char* message) {
+  trace("SDL", message);
 }
 
 // libasound's own lines read "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'".
@@ -47,11 +54,11 @@ void alsaError(const char* file, int line, const char* function, int, const char
   va_start(arguments, format);
   const std::string text = formatted(format, arguments);
   va_end(arguments);
-  traceOrPrint("ALSA", std::string(file) + ":" + std::to_string(line) + ":(" + function + ") " + text);
+  trace("ALSA", std::string(file) + ":" + std::to_string(line) + ":(" + function + ") " + text);
 }
 
 void waylandLog(const char* format, va_list arguments) {
-  traceOrPrint("Wayland", formatted(format, arguments));
+  trace("Wayland", formatted(format, arguments));
 }
 
 }  // namespace
@@ -64,16 +71,18 @@ std::string libraryTraceLine(const std::string& library, const std::string& text
 
 void routeLibraryLogsToTraceLines() {
   fMainThread = SDL_ThreadID();
-  SDL_LogOutputFunction current = nullptr;
-  void* currentUserData = nullptr;
-  SDL_LogGetOutputFunction(&current, &currentUserData);
-  if (current != sdlOutput) {
-    fSDLDefaultOutput = current;
-    fSDLDefaultUserData = currentUserData;
-  }
-  SDL_LogSetOutputFunction(sdlOutput, fSDLDefaultUserData);
+  SDL_LogSetOutputFunction(sdlOutput, nullptr);
   // SDL opens libasound and libwayland-client itself; linked here as well, they are the same
   // libraries, so the handlers set now are the ones SDL's use of them reaches.
   snd_lib_error_set_handler(alsaError);
   wl_log_set_handler_client(waylandLog);
+}
+
+void moveLibraryLinesToTrace() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> held(waitingLock());
+    lines.swap(waitingLines());
+  }
+  for (const std::string& line : lines) addTraceLine(line);
 }

@@ -12,6 +12,7 @@
 
 #include "app/vpxconsole.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     window()->removeMessageHandler(&reporter);
     shutDown();
     // What the libraries said on the way, which the player did not see.
+    moveLibraryLinesToTrace();
     while (hasTraceLine()) report("trace " + takeTraceLine());
     report("ended");
   } catch (const DBGException& e) {

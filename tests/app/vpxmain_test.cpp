@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -10,9 +11,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "app/vpxconsole.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxlibrarylogs.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
@@ -202,6 +206,25 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   }
   EXPECT_EQ(steps, expectedSteps);
   EXPECT_EQ(openBefore, expectedOpen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VPXLibraryLogs, SDLsLinesGoToTheTraceFromAnyThreadAndNotToStandardError) {
+  routeLibraryLogsToTraceLines();
+  while (hasTraceLine()) takeTraceLine();
+  ::testing::internal::CaptureStderr();
+  SDL_Log("from the main thread\n");
+  std::thread other([] { SDL_Log("from another thread"); });
+  other.join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(traceLineCount(), 1u) << "the other thread's line waits for the main thread";
+  EXPECT_EQ(takeTraceLine(), "SDL: from the main thread");
+  moveLibraryLinesToTrace();
+  ASSERT_EQ(traceLineCount(), 1u);
+  EXPECT_EQ(takeTraceLine(), "SDL: from another thread");
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <string>
 
-// Installs the libraries' log hooks. Call it before the platform opens, on the main thread;
-// lines logged later on other threads (SDL's audio thread) still go to standard error, since
-// the trace lines belong to the main thread.
+// Installs the libraries' log hooks. Call it before the platform opens, on the main thread.
 void routeLibraryLogsToTraceLines();
+
+// Lines logged on other threads (SDL's audio device watcher asks libasound from its own) wait
+// here, since the trace lines belong to the main thread; the main thread moves them over, once
+// a frame as it pumps the window's messages.
+void moveLibraryLinesToTrace();
 
 // What a hooked library line becomes on the trace lines: "<library>: <text>", without a
 // trailing line feed.
