@@ -206,11 +206,13 @@ SPLEdge SPLBroadPhase::edgeOf(SPLShape* shape, std::uint32_t shapeLabel, int num
   return shape->edge(number);
 }
 
-// Sorts the level's edges by key, then place. When the same edges were swept at this depth in
-// the last step, it starts from the order they ended in and sorts by insertion, which costs
-// little more than a pass while bodies move a little per step; it falls back on the full
-// sort when they are other edges or once the insertion has done as much work as that would.
-// Either way the result is the one order of key and place.
+// Sorts the level's edges by key, then place. When as many edges were swept at this depth in
+// the last step, each is put back where its label ended then, and the insertion sort that
+// follows costs little more than a pass while bodies move a little per step; it falls back on
+// the full sort when two edges claim one place or once the insertion has done as much work as
+// that would. Putting each edge in its place (rather than fetching, for each place, its edge)
+// keeps the reads in the order of the edges: the sweep before left them far from sorted on
+// this axis. Whatever the start, the result is the one order of key and place.
 void SPLBroadPhase::sortEdges(Level& level) {
   std::vector<SweepEdge>& edges = level.edges;
   const std::size_t n = edges.size();
@@ -218,27 +220,24 @@ void SPLBroadPhase::sortEdges(Level& level) {
     return a.key < b.key || (a.key == b.key && a.place < b.place);
   };
   bool sorted = false;
-  if (n >= 64 && level.lastOrder.size() == n) {
-    if (mStamp >= std::numeric_limits<std::uint32_t>::max() - 2) {
-      for (Slot& slot : mSlots) slot.stamp = 0;
-      mStamp = 0;
+  if (n >= 64 && level.lastCount == n) {
+    if (level.pass == std::numeric_limits<std::uint32_t>::max()) {
+      std::fill(level.filled.begin(), level.filled.end(), 0);
+      level.pass = 0;
     }
-    mStamp += 2;  // mStamp marks an edge that is here, mStamp + 1 one already placed
+    ++level.pass;
+    if (level.filled.size() < n) level.filled.resize(n, 0);
+    level.spare.resize(n);
+    // A label unknown last time, or two edges on one place: start from scratch. Otherwise every
+    // edge has a place of its own, so the spare holds each edge once.
     sorted = true;
     for (std::size_t k = 0; k < n && sorted; ++k) {
       const std::uint32_t label = edges[k].label;
-      if (label >= mSlots.size()) mSlots.resize(label + 1, Slot{0, 0});
-      Slot& slot = mSlots[label];
-      sorted = slot.stamp != mStamp;  // a label twice: not the edges of last time
-      slot = Slot{static_cast<std::uint32_t>(k), mStamp};
-    }
-    level.spare.resize(n);
-    for (std::size_t k = 0; k < n && sorted; ++k) {
-      const std::uint32_t label = level.lastOrder[k];
-      sorted = label < mSlots.size() && mSlots[label].stamp == mStamp;
+      const std::uint32_t place = label < level.lastPlaces.size() ? level.lastPlaces[label] : n;
+      sorted = place < n && level.filled[place] != level.pass;
       if (!sorted) break;
-      mSlots[label].stamp = mStamp + 1;
-      level.spare[k] = edges[mSlots[label].place];
+      level.filled[place] = level.pass;
+      level.spare[place] = edges[k];
     }
     std::size_t budget = 8 * n;
     for (std::size_t i = 1; i < n && sorted; ++i) {
@@ -256,8 +255,12 @@ void SPLBroadPhase::sortEdges(Level& level) {
     if (sorted) edges.swap(level.spare);
   }
   if (!sorted) stableSort(edges, level.spare);
-  level.lastOrder.resize(n);
-  for (std::size_t k = 0; k < n; ++k) level.lastOrder[k] = edges[k].label;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t label = edges[k].label;
+    if (label >= level.lastPlaces.size()) level.lastPlaces.resize(label + 1, 0);
+    level.lastPlaces[label] = static_cast<std::uint32_t>(k);
+  }
+  level.lastCount = n;
 }
 
 void SPLBroadPhase::testCluster(SPLShape* const* members, std::size_t count) {

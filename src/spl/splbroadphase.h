@@ -43,9 +43,14 @@ class SPLBroadPhase {
     std::vector<SPLShape*> members;
     std::vector<std::uint32_t> memberLabels;  // each member's shape label
     std::vector<std::size_t> groupEnds;
-    // The labels in the order the last sweep at this depth ended in. Bodies move little
-    // between steps, so starting from it leaves little to sort.
-    std::vector<std::uint32_t> lastOrder;
+    // Where each edge (by label) ended in the last sweep at this depth, and how many edges
+    // that sweep had. Bodies move little between steps, so starting from those places leaves
+    // little to sort.
+    std::vector<std::uint32_t> lastPlaces;
+    std::size_t lastCount = 0;
+    // By place in the order being rebuilt: the pass that last filled it.
+    std::vector<std::uint32_t> filled;
+    std::uint32_t pass = 0;
   };
 
   // Where a large cluster keeps its spheres so that each one only looks at its neighbours.
@@ -101,14 +106,5 @@ class SPLBroadPhase {
   std::vector<SPLShape*> mClusterMembers;
   std::vector<std::size_t> mClusterEnds;
   std::vector<ShapeEdges> mShapeEdges;
-  // By label: where that edge sits in the sweep, and when that was last written. Side by side,
-  // since the edges are looked up in an order unrelated to their labels and each look-up
-  // reads both.
-  struct Slot {
-    std::uint32_t place;
-    std::uint32_t stamp;
-  };
-  std::vector<Slot> mSlots;
-  std::uint32_t mStamp = 0;
   Grid mGrid;
 };
