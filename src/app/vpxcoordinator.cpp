@@ -2,6 +2,7 @@
 
 #include "app/vpxconsole.h"
 #include "app/vpxframestats.h"
+#include "app/vpxlibrarylogs.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
@@ -75,6 +76,15 @@ ECAState* fFinalState = nullptr;
 ECACondition* fIsHighscore = nullptr;
 ECANegation* fIsNoHighscore = nullptr;
 ECAMachineType* fCoordinatorType = nullptr;
+// A close request from the desktop (or any other QUIT) waiting to be delivered. While the loop
+// cannot draw it must not hold the program hostage: a minimised game is closed from the task bar.
+bool quitIsQueued() {
+  ECAEvent* quit = eventForID(VPXEventIDs::QUIT);
+  for (const ECAMessage& message : eca::queuedMessages()) {
+    if (message.event() == quit) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void openCoordinator() {
@@ -192,6 +202,7 @@ std::int32_t coordinatorScreen() {
 
 void VPXProgramServices::pumpMessages() {
   ::pumpMessages();
+  moveLibraryLinesToTrace();
 }
 
 std::int32_t VPXProgramServices::windowState() {
@@ -256,6 +267,7 @@ void runMainLoop(VPXFrameServices& services) {
 
     // Nothing is posted or ticked while nothing can be drawn; key events wait in the queue.
     bool musicStopped = false;
+    bool closing = false;
     for (;;) {
       services.pumpMessages();
       std::int32_t w = services.windowState();
@@ -263,6 +275,8 @@ void runMainLoop(VPXFrameServices& services) {
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_OPEN) break;
       services.stopMusic();
       musicStopped = true;
+      closing = quitIsQueued();
+      if (closing) break;
       if (w != MINIMIZED_WINDOW && d == VPXFrameServices::GRAPHICS_DOWN) {
         services.closeDevice();
         services.reopenDevice();
@@ -272,7 +286,16 @@ void runMainLoop(VPXFrameServices& services) {
       services.waitUntil(services.now() + POLL_INTERVAL);
     }
     // Back from a minimised window: the music comes back with the picture (if it is switched on).
-    if (musicStopped) services.playMusic(GAME_TRACK);
+    if (musicStopped && !closing) services.playMusic(GAME_TRACK);
+
+    if (closing) {
+      // Deliver the queued messages, QUIT among them, so that the machines end as they would on
+      // screen; no frame is posted or drawn on the way out.
+      const std::int32_t closingRate = services.refreshRate();
+      eca::tick(1.0 / (closingRate > 0 ? closingRate : DEFAULT_RATE));
+      stop(totalTimer);
+      continue;
+    }
 
     for (std::int32_t eventID : FRAME_EVENTS) broadcast(eventID);
 

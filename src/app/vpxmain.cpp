@@ -1,6 +1,9 @@
 #include "app/vpxmain.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxdisplayswitch.h"
+#include "app/vpxlibrarylogs.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
@@ -26,35 +30,110 @@ constexpr int FATAL_EXIT_STATUS = 1;
 
 // Characters per line of the message box: fits a 640-pixel screen in SDL's font.
 constexpr std::size_t MESSAGE_BOX_WIDTH = 72;
+
+// Where the kernel lists the main thread's children; filled in before the handlers go in, since
+// a signal handler may not format text.
+char fChildrenPath[64] = "";
+
+// SDL shows the message box from a child process and waits for it; a request to stop must end
+// both, or the box would stay on the screen with nobody behind it.
+void endDuringReport(int) {
+  int fd = fChildrenPath[0] ? open(fChildrenPath, O_RDONLY) : -1;
+  if (fd >= 0) {
+    char listed[256];
+    ssize_t length = read(fd, listed, sizeof listed);
+    close(fd);
+    pid_t child = 0;
+    for (ssize_t i = 0; i <= length; ++i) {
+      if (i < length && '0' <= listed[i] && listed[i] <= '9') {
+        child = child * 10 + (listed[i] - '0');
+      } else {
+        if (child > 0) kill(child, SIGKILL);
+        child = 0;
+      }
+    }
+  }
+  _exit(FATAL_EXIT_STATUS);
+}
+
+// The report waits for a player who may not be there (a launcher, `timeout`, a session ending):
+// SIGTERM, SIGINT and SIGHUP then end the process at once. SDL's own handlers would only queue a
+// quit event that nothing reads any more.
+void endOnStopRequests() {
+  std::snprintf(fChildrenPath, sizeof fChildrenPath, "/proc/%d/task/%d/children", static_cast<int>(getpid()),
+                static_cast<int>(getpid()));
+  struct sigaction action {};
+  action.sa_handler = endDuringReport;
+  sigemptyset(&action.sa_mask);
+  sigset_t stopRequests;
+  sigemptyset(&stopRequests);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&stopRequests, signal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &stopRequests, nullptr);
+}
 }  // namespace
 
-void startUp(std::int32_t startDeviceID) {
+// Each step names itself to the observer (a test) just before it runs.
+void startUp(std::int32_t startDeviceID, const VPXStepObserver& step) {
+  auto next = [&](const char* name) {
+    if (step) step(name);
+  };
+  // Before the platform opens: its probing for sound and desktops is where the libraries talk.
+  routeLibraryLogsToTraceLines();
+  next("openPlatform");
   openPlatform(PRODUCT_NAME, WINDOW_STYLE);
+  next("openEvents");
   openEvents();
+  next("openInput");
   openInput();
+  next("openGraphics");
   openGraphics(graphicsLibrary(), window(), startDeviceID);
+  // Not a screen of its own: F11 and Alt+Enter, as soon as there is a display to switch.
   openDisplaySwitch();
+  next("openSounds");
   openSounds(soundLibrary());
+  next("openConsole");
   openConsole();
+  next("openIntro");
   openIntro();
+  next("openMenu");
   openMenu();
+  next("openGame");
   openGame();
+  next("openScore");
   openScore();
+  next("openCoordinator");
   openCoordinator();
 }
 
-void shutDown() {
+void shutDown(const VPXStepObserver& step) {
+  auto next = [&](const char* name) {
+    if (step) step(name);
+  };
+  next("closeCoordinator");
   closeCoordinator();
+  next("closeScore");
   closeScore();
+  next("closeGame");
   closeGame();
+  next("closeMenu");
   closeMenu();
+  next("closeIntro");
   closeIntro();
+  next("closeConsole");
   closeConsole();
+  next("closeSounds");
   closeSounds();
   closeDisplaySwitch();
+  next("closeGraphics");
   closeGraphics();
+  next("closeInput");
   closeInput();
+  next("closeEvents");
   closeEvents();
+  next("closePlatform");
   closePlatform();
 }
 
@@ -97,20 +176,35 @@ std::string wrapLines(const std::string& text, std::size_t width) {
   return wrapped;
 }
 
+void VPXReportServices::stopMusic() {
+  ::stopMusic();
+}
+
+void VPXReportServices::minimiseWindow() {
+  if (!windowIsOpen()) return;
+  window()->setState(EGCWindowStates::MINIMIZED);
+  pumpMessages();
+}
+
+void VPXReportServices::showMessageBox(const char* caption, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text.c_str(), nullptr);
+}
+
 void reportFatalError(const DBGException& e) {
+  VPXReportServices services;
+  reportFatalError(e, services);
+}
+
+void reportFatalError(const DBGException& e, VPXReportServices& services) {
   const std::string text = fatalReportText(e);
   // Also where no window can show it (no display, a launcher's log).
   std::fprintf(stderr, "%s\n%s\n", FATAL_REPORT_CAPTION, text.c_str());
   std::fflush(stderr);
+  endOnStopRequests();
 
-  stopMusic();
-  if (windowIsOpen()) {
-    // Out of a full-screen mode first, so that the message box can be seen.
-    window()->setState(EGCWindowStates::MINIMIZED);
-    pumpMessages();
-  }
-  // Returns at once where there is no display.
-  const std::string boxText = wrapLines(text, MESSAGE_BOX_WIDTH);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, FATAL_REPORT_CAPTION, boxText.c_str(), nullptr);
+  services.stopMusic();
+  // Out of a full-screen mode first, so that the message box can be seen.
+  services.minimiseWindow();
+  services.showMessageBox(FATAL_REPORT_CAPTION, wrapLines(text, MESSAGE_BOX_WIDTH));
   std::_Exit(FATAL_EXIT_STATUS);
 }

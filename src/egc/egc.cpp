@@ -302,13 +302,15 @@ EGCRectangle EGCWindow::rectangle() const {
 }
 
 std::int32_t EGCWindow::state() const {
+  // An iconified (or unmapped) window keeps the rectangle it had, so a full-screen game would
+  // still seem to cover the screen: the flags come first.
+  Uint32 flags = SDL_GetWindowFlags(sdlWindow(mHandle));
+  if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return EGCWindowStates::MINIMIZED;
   EGCRectangle r = rectangle();
   EGCPoint screen = screenSize(mHandle);
   if (r.x == 0 && r.y == 0 && r.width == screen.x && r.height == screen.y)
     return EGCWindowStates::FULL_SCREEN;
-  Uint32 flags = SDL_GetWindowFlags(sdlWindow(mHandle));
   if (flags & SDL_WINDOW_MAXIMIZED) return EGCWindowStates::MAXIMIZED;
-  if (flags & SDL_WINDOW_MINIMIZED) return EGCWindowStates::MINIMIZED;
   return EGCWindowStates::NORMAL;
 }
 

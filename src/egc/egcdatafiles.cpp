@@ -1,5 +1,6 @@
 #include "egc/egcdatafiles.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -36,4 +37,13 @@ std::string egcFindDataFile(const std::string& name) {
   std::string places;
   for (const std::string& dir : dirs) places += (places.empty() ? "" : ", ") + dir;
   DBG_FAIL_TEXT("Data file \"" + name + "\" not found. Looked in: " + places + ".");
+}
+
+void egcSayDataFileUnreadable(const std::string& path) {
+  const fs::path file(path);
+  std::error_code ec;
+  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::current_path(ec);
+  std::fprintf(stderr, "Vorplex: cannot read the data file \"%s\" from the folder %s.\n",
+               file.filename().string().c_str(), folder.string().c_str());
+  std::fflush(stderr);
 }

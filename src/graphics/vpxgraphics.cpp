@@ -91,7 +91,8 @@ void openTextures() {
   DBG_ASSERT(!texturesAreOpen());
   for (const VPXTextureRecord& record : VPX_TEXTURE_RECORDS) {
     EGLImage image;
-    loadImage(egcFindDataFile(record.fileName), image);
+    const std::string path = egcFindDataFile(record.fileName);
+    egcReadDataFile(path, [&] { loadImage(path, image); });
     fTextures[record.id] = fEGL->openTexture(image);
   }
   DBG_ASSERT(texturesAreOpen());

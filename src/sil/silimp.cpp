@@ -45,8 +45,11 @@ class SDLDeviceSource : public SILDeviceSource {
 };
 
 void assertCooperativeMode(std::int32_t cooperativeMode) {
-  DBG_ASSERT("Valid cooperative mode." && (SIL::MIN_COOPERATIVE_MODE < cooperativeMode) &&
-             (cooperativeMode < SIL::MAX_COOPERATIVE_MODE));
+  // Local names: the report quotes the expression, and its text names the bounds without a class.
+  constexpr std::int32_t MIN_COOPERATIVE_MODE = SIL::MIN_COOPERATIVE_MODE;
+  constexpr std::int32_t MAX_COOPERATIVE_MODE = SIL::MAX_COOPERATIVE_MODE;
+  DBG_ASSERT("Valid cooperative mode." && (MIN_COOPERATIVE_MODE < cooperativeMode) &&
+             (cooperativeMode < MAX_COOPERATIVE_MODE));
 }
 }  // namespace
 

@@ -52,15 +52,19 @@ Object* lookUp(const std::map<std::int32_t, Object*>& objects, int id) {
 
 void openSamples() {
   DBG_ASSERT(!samplesAreOpen());
-  for (const SoundFileRow& row : SAMPLE_TABLE)
-    fSamples[row.id] = fSoundLibrary->openSample(egcFindDataFile(row.name));
+  for (const SoundFileRow& row : SAMPLE_TABLE) {
+    const std::string path = egcFindDataFile(row.name);
+    fSamples[row.id] = egcReadDataFile(path, [&] { return fSoundLibrary->openSample(path); });
+  }
   DBG_ASSERT(samplesAreOpen());
 }
 
 void openTracks() {
   DBG_ASSERT(!tracksAreOpen());
-  for (const SoundFileRow& row : TRACK_TABLE)
-    fTracks[row.id] = fSoundLibrary->openTrack(egcFindDataFile(row.name));
+  for (const SoundFileRow& row : TRACK_TABLE) {
+    const std::string path = egcFindDataFile(row.name);
+    fTracks[row.id] = egcReadDataFile(path, [&] { return fSoundLibrary->openTrack(path); });
+  }
   DBG_ASSERT(tracksAreOpen());
 }
 

@@ -112,6 +112,24 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   level.memberLabels.clear();
   level.groupEnds.clear();
 
+  if (!labels) {
+    mShapeEdges.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ShapeEdges& copy = mShapeEdges[i];
+      copy.shape = shapes[i];
+      for (int number = SPLShape::LEFT_EDGE; number <= SPLShape::BOTTOM_EDGE; ++number) {
+        const SPLEdge& edge = shapes[i]->edge(number);
+        const int kind = edge.kind();
+        if (edge.owner() != shapes[i] || kind < std::numeric_limits<std::int8_t>::min() ||
+            kind > std::numeric_limits<std::int8_t>::max()) {
+          copy.shape = nullptr;
+        }
+        copy.values[number - SPLShape::LEFT_EDGE] = edge.value();
+        copy.kinds[number - SPLShape::LEFT_EDGE] = static_cast<std::int8_t>(kind);
+      }
+    }
+  }
+
   // Lower ends get the first places, then upper ends, each in the order of the list: sorting
   // by value and then place puts a lower end before an upper end of the same value, so shapes
   // that just touch share a group and a shape of no extent cannot drive the depth below zero,
@@ -120,7 +138,7 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t shapeLabel = labels ? labels[i] : static_cast<std::uint32_t>(i);
     for (const int number : {lowEdge, highEdge}) {
-      const SPLEdge& edge = shapes[i]->edge(number);
+      const SPLEdge edge = edgeOf(shapes[i], shapeLabel, number);
       const std::uint32_t label = 2 * shapeLabel + (number == highEdge ? 1 : 0);
       if (edge.kind() == SPLEdge::MIN_EDGE) {
         level.edges.push_back(
@@ -177,11 +195,24 @@ void SPLBroadPhase::findClusters(SPLShape* const* shapes, const std::uint32_t* l
   }
 }
 
-// Sorts the level's edges by key, then place. When the same edges were swept at this depth in
-// the last step, it starts from the order they ended in and sorts by insertion, which costs
-// little more than a pass while bodies move a little per step; it falls back on the full
-// sort when they are other edges or once the insertion has done as much work as that would.
-// Either way the result is the one order of key and place.
+SPLEdge SPLBroadPhase::edgeOf(SPLShape* shape, std::uint32_t shapeLabel, int number) const {
+  // A member is the owner of a lower edge, which is the shape itself for every shape there is;
+  // any other is asked directly.
+  if (shapeLabel < mShapeEdges.size() && mShapeEdges[shapeLabel].shape == shape) {
+    const ShapeEdges& copy = mShapeEdges[shapeLabel];
+    const int at = number - SPLShape::LEFT_EDGE;
+    return SPLEdge(copy.kinds[at], shape, copy.values[at]);
+  }
+  return shape->edge(number);
+}
+
+// Sorts the level's edges by key, then place. When as many edges were swept at this depth in
+// the last step, each is put back where its label ended then, and the insertion sort that
+// follows costs little more than a pass while bodies move a little per step; it falls back on
+// the full sort when two edges claim one place or once the insertion has done as much work as
+// that would. Putting each edge in its place (rather than fetching, for each place, its edge)
+// keeps the reads in the order of the edges: the sweep before left them far from sorted on
+// this axis. Whatever the start, the result is the one order of key and place.
 void SPLBroadPhase::sortEdges(Level& level) {
   std::vector<SweepEdge>& edges = level.edges;
   const std::size_t n = edges.size();
@@ -189,30 +220,24 @@ void SPLBroadPhase::sortEdges(Level& level) {
     return a.key < b.key || (a.key == b.key && a.place < b.place);
   };
   bool sorted = false;
-  if (n >= 64 && level.lastOrder.size() == n) {
-    if (mStamp >= std::numeric_limits<std::uint32_t>::max() - 2) {
-      std::fill(mStamps.begin(), mStamps.end(), 0);
-      mStamp = 0;
+  if (n >= 64 && level.lastCount == n) {
+    if (level.pass == std::numeric_limits<std::uint32_t>::max()) {
+      std::fill(level.filled.begin(), level.filled.end(), 0);
+      level.pass = 0;
     }
-    mStamp += 2;  // mStamp marks an edge that is here, mStamp + 1 one already placed
+    ++level.pass;
+    if (level.filled.size() < n) level.filled.resize(n, 0);
+    level.spare.resize(n);
+    // A label unknown last time, or two edges on one place: start from scratch. Otherwise every
+    // edge has a place of its own, so the spare holds each edge once.
     sorted = true;
     for (std::size_t k = 0; k < n && sorted; ++k) {
       const std::uint32_t label = edges[k].label;
-      if (label >= mSlots.size()) {
-        mSlots.resize(label + 1);
-        mStamps.resize(label + 1, 0);
-      }
-      sorted = mStamps[label] != mStamp;  // a label twice: not the edges of last time
-      mStamps[label] = mStamp;
-      mSlots[label] = static_cast<std::uint32_t>(k);
-    }
-    level.spare.resize(n);
-    for (std::size_t k = 0; k < n && sorted; ++k) {
-      const std::uint32_t label = level.lastOrder[k];
-      sorted = label < mStamps.size() && mStamps[label] == mStamp;
+      const std::uint32_t place = label < level.lastPlaces.size() ? level.lastPlaces[label] : n;
+      sorted = place < n && level.filled[place] != level.pass;
       if (!sorted) break;
-      mStamps[label] = mStamp + 1;
-      level.spare[k] = edges[mSlots[label]];
+      level.filled[place] = level.pass;
+      level.spare[place] = edges[k];
     }
     std::size_t budget = 8 * n;
     for (std::size_t i = 1; i < n && sorted; ++i) {
@@ -230,8 +255,12 @@ void SPLBroadPhase::sortEdges(Level& level) {
     if (sorted) edges.swap(level.spare);
   }
   if (!sorted) stableSort(edges, level.spare);
-  level.lastOrder.resize(n);
-  for (std::size_t k = 0; k < n; ++k) level.lastOrder[k] = edges[k].label;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t label = edges[k].label;
+    if (label >= level.lastPlaces.size()) level.lastPlaces.resize(label + 1, 0);
+    level.lastPlaces[label] = static_cast<std::uint32_t>(k);
+  }
+  level.lastCount = n;
 }
 
 void SPLBroadPhase::testCluster(SPLShape* const* members, std::size_t count) {
@@ -298,6 +327,7 @@ bool SPLBroadPhase::testClusterOnGrid(SPLShape* const* members, std::size_t coun
   grid.originX = minX;
   grid.originY = minY;
   grid.cellSize = cellSize;
+  grid.cellsPerUnit = 1.0 / cellSize;
   grid.reach = reach;
   grid.columns = static_cast<int>(std::floor(width / cellSize)) + 1;
   grid.rows = static_cast<int>(std::floor(height / cellSize)) + 1;
@@ -357,11 +387,10 @@ void SPLBroadPhase::gatherCandidates(const SPLVector& position, double radius, i
     const double reach = radius + grid.radii[m];
     return dx * dx + dy * dy <= reach * reach * (1.0 + 1e-9) + margin * margin;
   };
-  const int low = cellOf(SPLVector(x - range - margin, y - range - margin));
-  const int high = cellOf(SPLVector(x + range + margin, y + range + margin));
-  const int lowColumn = low % grid.columns;
-  const int highColumn = high % grid.columns;
-  for (int row = low / grid.columns; row <= high / grid.columns; ++row) {
+  const int lowColumn = columnOf(x - range - margin);
+  const int highColumn = columnOf(x + range + margin);
+  const int highRow = rowOf(y + range + margin);
+  for (int row = rowOf(y - range - margin); row <= highRow; ++row) {
     for (int column = lowColumn; column <= highColumn; ++column) {
       for (int j = grid.heads[static_cast<std::size_t>(row * grid.columns + column)]; j >= 0;
            j = grid.next[static_cast<std::size_t>(j)]) {
@@ -382,17 +411,29 @@ void SPLBroadPhase::gatherCandidates(const SPLVector& position, double radius, i
   }
 }
 
+namespace {
+// Clamped, so shapes pushed beyond the grid's first extent still land in an edge cell, and NaN
+// lands in the first one.
+int clampedIndex(double t, int count) {
+  if (!(t >= 0.0)) return 0;
+  if (t >= count) return count - 1;
+  return static_cast<int>(t);  // truncation is the floor here
+}
+}  // namespace
+
+// Any mapping that never decreases as the coordinate grows finds every neighbour, since a
+// sphere's cell and the cells searched around a point are found by the same one; the pair test
+// alone decides what touches.
+int SPLBroadPhase::columnOf(double x) const {
+  return clampedIndex((x - mGrid.originX) * mGrid.cellsPerUnit, mGrid.columns);
+}
+
+int SPLBroadPhase::rowOf(double y) const {
+  return clampedIndex((y - mGrid.originY) * mGrid.cellsPerUnit, mGrid.rows);
+}
+
 int SPLBroadPhase::cellOf(const SPLVector& position) const {
-  // Clamped, so shapes pushed beyond the grid's first extent still land in an edge cell, and
-  // NaN lands in the first one.
-  const auto index = [](double t, int count) {
-    if (!(t >= 0.0)) return 0;
-    if (t >= count) return count - 1;
-    return static_cast<int>(t);  // truncation is the floor here
-  };
-  const int column = index((position.x() - mGrid.originX) / mGrid.cellSize, mGrid.columns);
-  const int row = index((position.y() - mGrid.originY) / mGrid.cellSize, mGrid.rows);
-  return row * mGrid.columns + column;
+  return rowOf(position.y()) * mGrid.columns + columnOf(position.x());
 }
 
 void SPLBroadPhase::link(int member, int cell) {

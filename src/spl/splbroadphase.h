@@ -43,9 +43,14 @@ class SPLBroadPhase {
     std::vector<SPLShape*> members;
     std::vector<std::uint32_t> memberLabels;  // each member's shape label
     std::vector<std::size_t> groupEnds;
-    // The labels in the order the last sweep at this depth ended in. Bodies move little
-    // between steps, so starting from it leaves little to sort.
-    std::vector<std::uint32_t> lastOrder;
+    // Where each edge (by label) ended in the last sweep at this depth, and how many edges
+    // that sweep had. Bodies move little between steps, so starting from those places leaves
+    // little to sort.
+    std::vector<std::uint32_t> lastPlaces;
+    std::size_t lastCount = 0;
+    // By place in the order being rebuilt: the pass that last filled it.
+    std::vector<std::uint32_t> filled;
+    std::uint32_t pass = 0;
   };
 
   // Where a large cluster keeps its spheres so that each one only looks at its neighbours.
@@ -64,10 +69,22 @@ class SPLBroadPhase {
     double originX = 0.0;
     double originY = 0.0;
     double cellSize = 0.0;
-    double reach = 0.0;  // the largest radius kept in the cells
+    double cellsPerUnit = 0.0;  // 1 / cellSize: finding a cell multiplies rather than divides
+    double reach = 0.0;         // the largest radius kept in the cells
     int columns = 0;
     int rows = 0;
   };
+
+  // A shape's four edges, copied when the sweep first reads the shapes in the system's order,
+  // so that the deeper sweeps, which visit them in the order of the one before, read one small
+  // record instead of calling into each shape again. Indexed by the shape's label.
+  // Kept only for a shape that owns its four edges (every shape there is); null otherwise.
+  struct ShapeEdges {
+    const SPLShape* shape;
+    double values[4];  // by edge number, from LEFT_EDGE
+    std::int8_t kinds[4];
+  };
+  SPLEdge edgeOf(SPLShape* shape, std::uint32_t shapeLabel, int number) const;
 
   // Appends the clusters of shapes[0..count) to mClusterMembers / mClusterEnds.
   // labels: each shape's label, or null for the shapes' places in the list.
@@ -79,6 +96,8 @@ class SPLBroadPhase {
   bool testClusterOnGrid(SPLShape* const* members, std::size_t count);
   void gatherCandidates(const SPLVector& position, double radius, int after);
   int cellOf(const SPLVector& position) const;
+  int columnOf(double x) const;
+  int rowOf(double y) const;
   void link(int member, int cell);
   void unlink(int member);
 
@@ -86,8 +105,6 @@ class SPLBroadPhase {
   std::deque<Level> mLevels;
   std::vector<SPLShape*> mClusterMembers;
   std::vector<std::size_t> mClusterEnds;
-  std::vector<std::uint32_t> mSlots;   // by label: where that edge sits in the sweep
-  std::vector<std::uint32_t> mStamps;  // by label: when mSlots was last written for it
-  std::uint32_t mStamp = 0;
+  std::vector<ShapeEdges> mShapeEdges;
   Grid mGrid;
 };

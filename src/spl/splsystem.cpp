@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <typeinfo>
 
 #include "dbg/dbg.h"
 #include "spl/spl.h"
@@ -123,10 +124,19 @@ void SPLSystem::moveShapes(double seconds) {
   // Each shape's motion depends on nothing but itself and the vortices, so doing all of it
   // shape by shape gives the same values as doing each stage for all shapes in turn.
   for (SPLShape* shape : mShapes) {
-    shape->setForce(SPLVector());
-    shape->setForce(shape->force() - shape->friction() * shape->velocity());
-    for (const SPLVortex* vortex : mVortices)
-      shape->setForce(shape->force() + vortex->force(shape->position()));
+    if (typeid(*shape) == typeid(SPLSphere)) {
+      // A plain sphere keeps the force it is given as it is, so the sum can be built here and
+      // handed over once: the same values, without asking the shape again at every stage.
+      SPLVector force = SPLVector() - shape->friction() * shape->velocity();
+      for (const SPLVortex* vortex : mVortices) force = force + vortex->force(shape->position());
+      shape->setForce(force);
+    } else {
+      // Others (a locker) may hold some of it.
+      shape->setForce(SPLVector());
+      shape->setForce(shape->force() - shape->friction() * shape->velocity());
+      for (const SPLVortex* vortex : mVortices)
+        shape->setForce(shape->force() + vortex->force(shape->position()));
+    }
     shape->integrate(seconds);
   }
   mTime += seconds;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "dbg/dbg.h"
@@ -32,9 +34,38 @@ MixerSegment* mixerSegment(SSLSegment* segment) {
   return static_cast<MixerSegment*>(segment);
 }
 
-// SDL_mixer's own message, copied before anything else can overwrite it.
-[[noreturn]] void failWithMixerError() {
-  DBG_FAIL_TEXT(std::string(Mix_GetError()));
+// SDL_mixer's own message, copied before anything else can overwrite it. A macro, so that the
+// report carries the line of the call that failed.
+#define FAIL_WITH_MIXER_ERROR() DBG_FAIL_TEXT(std::string(Mix_GetError()))
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// FluidSynth given a MIDI file cut short (a header without its tracks, a track without its end)
+// plays it "successfully" and can spin forever in the audio thread, holding the mixer's lock, so
+// the game hangs when the music stops. A track file must therefore be whole before it is handed
+// over: a header, then every track it announces, each within the file and closed by its
+// end-of-track event. A file that cannot be opened is left to SDL_mixer, which names it.
+bool isWholeMidiFile(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return true;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0) return false;
+  const std::uint32_t headerLength = bigEndian(bytes, 4, 4);
+  const std::uint32_t trackCount = bigEndian(bytes, 10, 2);
+  if (headerLength < 6 || trackCount == 0) return false;
+  std::size_t at = 8 + std::size_t{headerLength};
+  for (std::uint32_t track = 0; track < trackCount; ++track) {
+    if (at + 8 > bytes.size() || bytes.compare(at, 4, "MTrk") != 0) return false;
+    const std::size_t length = bigEndian(bytes, at + 4, 4);
+    if (length < 3 || length > bytes.size() - at - 8) return false;
+    at += 8 + length;
+    if (bytes.compare(at - 3, 3, std::string("\xff\x2f\x00", 3)) != 0) return false;
+  }
+  return true;
 }
 
 bool openAudio() {
@@ -56,7 +87,7 @@ class MixerBackEnd final : public SSLBackEnd {
       SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
       const bool opened = openAudio();
       SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-      if (!opened) failWithMixerError();
+      if (!opened) FAIL_WITH_MIXER_ERROR();
     }
     Mix_AllocateChannels(SSL_MIXING_CHANNELS);
     Mix_Volume(-1, SSL_EFFECTS_VOLUME);
@@ -86,21 +117,22 @@ class MixerBackEnd final : public SSLBackEnd {
     if (kind == SSLSegmentKind::SAMPLE) {
       // Opened here so that a missing file is reported by its name.
       SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
-      if (!file) failWithMixerError();
+      if (!file) FAIL_WITH_MIXER_ERROR();
       segment->chunk = Mix_LoadWAV_RW(file, 1);
-      if (!segment->chunk) failWithMixerError();
+      if (!segment->chunk) FAIL_WITH_MIXER_ERROR();
     } else {
       segment->isTrack = true;
       segment->fileName = fileName;
+      if (!isWholeMidiFile(fileName)) DBG_FAIL_TEXT("Not a whole MIDI file: " + fileName + ".");
       if (mMusicAvailable) {
         // Loaded once now so that a bad file ends start-up; loaded again when played.
         Mix_Music* music = Mix_LoadMUS(fileName.c_str());
-        if (!music) failWithMixerError();
+        if (!music) FAIL_WITH_MIXER_ERROR();
         Mix_FreeMusic(music);
       } else {
         // Without a soundfont the track cannot sound, but a missing file is still an error.
         SDL_RWops* file = SDL_RWFromFile(fileName.c_str(), "rb");
-        if (!file) failWithMixerError();
+        if (!file) FAIL_WITH_MIXER_ERROR();
         SDL_RWclose(file);
       }
     }
@@ -118,7 +150,7 @@ class MixerBackEnd final : public SSLBackEnd {
     MixerSegment* s = mixerSegment(segment);
     if (!s->isTrack || s->music || !mMusicAvailable) return;
     s->music = Mix_LoadMUS(s->fileName.c_str());
-    if (!s->music) failWithMixerError();
+    if (!s->music) FAIL_WITH_MIXER_ERROR();
   }
 
   void unload(SSLSegment* segment) override {
@@ -131,19 +163,20 @@ class MixerBackEnd final : public SSLBackEnd {
 
   void playPrimary(SSLSegment* segment) override {
     MixerSegment* s = mixerSegment(segment);
-    if (s->music && Mix_PlayMusic(s->music, s->loops) != 0) failWithMixerError();
+    if (s->music && Mix_PlayMusic(s->music, s->loops) != 0) FAIL_WITH_MIXER_ERROR();
   }
 
   void playSecondary(SSLSegment* segment) override {
+    // Only a sample's segment has a chunk for a voice; a track's counts as no segment here.
     MixerSegment* s = mixerSegment(segment);
-    DBG_ASSERT("Valid segment." && s->chunk);
+    DBG_ASSERT_TEXT(s->chunk, "\"Valid segment.\" && segment");
     int channel = Mix_PlayChannel(-1, s->chunk, s->loops);
     if (channel < 0) {
       // Every voice is busy: the sound that started longest ago gives way to the new one.
       const int oldest = Mix_GroupOldest(-1);
       if (oldest >= 0) channel = Mix_PlayChannel(oldest, s->chunk, s->loops);
     }
-    if (channel < 0) failWithMixerError();
+    if (channel < 0) FAIL_WITH_MIXER_ERROR();
   }
 
   void stop(SSLSegment* segment) override {

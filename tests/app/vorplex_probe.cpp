@@ -1,13 +1,18 @@
 // The program frame with a machine that runs until QUIT, reporting on standard output what
-// reaches it: key ids, characters, the character buffer, the mouse and the left button's events.
+// reaches it: key ids, characters, the character buffer, the mouse and the left button's events,
+// and when the loop waits (with the music's state then) and draws again.
 // The end-to-end tests drive it through the desktop.
 //
 //     vorplex_probe          runs until the window is closed
 //     vorplex_probe fail     fails after start-up, to show the fatal report
+#include <SDL_mixer.h>
+
 #include <cstdio>
 #include <string>
 
+#include "app/vpxconsole.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
@@ -38,11 +43,28 @@ struct Reporter : EGCDefaultMessageHandler {
   }
 };
 
+std::string musicState() {
+  return Mix_PlayingMusic() ? "music playing" : "music stopped";
+}
+
 class ReportingServices : public VPXProgramServices {
  public:
   explicit ReportingServices(RecordingLog& log) : mLog(log) {}
+  // The loop stops the music on each poll while it cannot draw: said once per pause.
+  void stopMusic() override {
+    VPXProgramServices::stopMusic();
+    if (mWaiting) return;
+    mWaiting = true;
+    report("waiting after " + std::to_string(mFrames) + " frames, window state " +
+           std::to_string(windowState()) + ", " + musicState());
+  }
   void present() override {
     VPXProgramServices::present();
+    ++mFrames;
+    if (mWaiting) {
+      mWaiting = false;
+      report("drawing again");
+    }
     for (; mReported < mLog.events.size(); ++mReported)
       report("event " + std::to_string(mLog.events[mReported]));
     EGLVector position = mousePosition();
@@ -59,6 +81,8 @@ class ReportingServices : public VPXProgramServices {
 
  private:
   RecordingLog& mLog;
+  bool mWaiting = false;
+  long mFrames = 0;
   std::size_t mReported = 0;
   EGLVector mPosition;
   std::string mBuffer;
@@ -75,12 +99,16 @@ int main(int argc, char** argv) {
     RecordingLog log;
     {
       RecordingMachine machine(log, {VPXEventIDs::MOUSE_BUTTON_DOWN, VPXEventIDs::MOUSE_BUTTON_UP});
+      report(musicState());
       report("running");
       ReportingServices services(log);
       runMainLoop(services);
     }
     window()->removeMessageHandler(&reporter);
     shutDown();
+    // What the libraries said on the way, which the player did not see.
+    moveLibraryLinesToTrace();
+    while (hasTraceLine()) report("trace " + takeTraceLine());
     report("ended");
   } catch (const DBGException& e) {
     reportFatalError(e);

@@ -151,6 +151,69 @@ TEST_F(VPXMainLoop, WhileMinimisedItPollsWithoutTickingAndKeysWait) {
       << "the key waited in the queue";
 }
 
+TEST_F(VPXMainLoop, CloseRequestWhileItCannotDrawEndsEveryMachineWithoutAFrame) {
+  // Minimised, then a full-screen window without focus (its device cannot draw): the desktop's
+  // close request arrives while the loop waits, and is delivered without waiting for the window.
+  for (std::int32_t graphicsState : {std::int32_t{VPXFrameServices::GRAPHICS_OPEN}, std::int32_t{3}}) {
+    SCOPED_TRACE(graphicsState);
+    RecordingLog firstLog, secondLog;
+    RecordingMachine first(firstLog, {VPXEventIDs::UPDATE, VPXEventIDs::RETURN_KEY_DOWN});
+    RecordingMachine second(secondLog, {VPXEventIDs::UPDATE});
+    ScriptedServices script;
+    const std::int32_t windowState = graphicsState == VPXFrameServices::GRAPHICS_OPEN ? 1 : 4;
+    script.windowStates = {windowState, windowState, windowState, windowState};
+    script.graphicsStates = {graphicsState, graphicsState, graphicsState, graphicsState};
+    script.quitAfterFrames = 0;
+    int pumps = 0;
+    script.onPump = [&] {
+      ++pumps;
+      if (pumps == 1) keyHandler().onKeyDown(window(), EGCKeyIDs::RETURN_KEY);
+      if (pumps == 2) keyHandler().onClose(window());
+    };
+    runMainLoop(script);
+    EXPECT_TRUE(eca::runningMachines().empty());
+    EXPECT_TRUE(eca::queuedMessages().empty());
+    EXPECT_EQ(script.frames, 0) << "nothing is drawn on the way out";
+    EXPECT_THAT(script.calls, testing::ElementsAre("pump", "stopMusic", "wait 0.1", "pump", "stopMusic"));
+    EXPECT_EQ(firstLog.events, (Ids{VPXEventIDs::RETURN_KEY_DOWN}))
+        << "no frame events, the key still arrives";
+    EXPECT_EQ(firstLog.tickTimes.size(), 1u);
+    EXPECT_TRUE(secondLog.events.empty());
+  }
+}
+
+TEST_F(VPXMainLoop, AMachineThatOutlivesQuitKeepsTheLoopWaiting) {
+  // Only a queued QUIT ends the waiting early; once it is delivered, a machine that ignores it
+  // keeps the loop waiting for the window as before (it ends on Escape here).
+  RecordingMachine machine(log, {});
+  ECAState* lasting = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
+  ECAState* done = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
+  ECAEvent* escape = eventForID(VPXEventIDs::ESCAPE_KEY_DOWN);
+  ECAMachineType* type = eca::createMachineType({lasting, done}, {escape}, {eca::tautology()},
+                                                {eca::nullAction()}, lasting, done);
+  type->addTransition(ECATransition(lasting, escape, eca::tautology(), eca::nullAction(), done));
+  {
+    ECAMachine prototype(type);
+    eca::startMachine(&prototype);
+  }
+  services.windowStates = {1, 1, 2};
+  services.quitAfterFrames = 0;
+  int pumps = 0;
+  services.onPump = [&] {
+    ++pumps;
+    if (pumps == 1) keyHandler().onClose(window());
+    if (pumps == 3) keyHandler().onKeyDown(window(), EGCKeyIDs::ESCAPE_KEY);
+  };
+  runMainLoop(services);
+  EXPECT_EQ(services.frames, 1);
+  EXPECT_THAT(services.calls,
+              testing::ElementsAre("pump", "stopMusic", "pump", "stopMusic", "wait 0.1", "pump", "present"));
+  EXPECT_TRUE(eca::runningMachines().empty());
+  eca::destroyMachineType(type);
+  eca::destroyState(lasting);
+  eca::destroyState(done);
+}
+
 TEST_F(VPXMainLoop, LostDeviceIsResetAndTheMusicRestarts) {
   RecordingMachine machine(log, {});
   services.graphicsStates = {3, VPXFrameServices::GRAPHICS_DOWN};

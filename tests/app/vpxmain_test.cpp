@@ -2,7 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "app/vpxconsole.h"
+#include "app/vpxconsoleoverlay.h"
+#include "app/vpxcoordinator.h"
+#include "app/vpxlibrarylogs.h"
+#include "eca/eca.h"
+#include "egc/egcplatform.h"
+#include "events/vpxevent.h"
+#include "game/vpxgame.h"
+#include "graphics/vpxgraphics.h"
+#include "input/vpxinput.h"
+#include "screens/vpxintro.h"
+#include "screens/vpxmenu.h"
+#include "screens/vpxscore.h"
+#include "sound/vpxsound.h"
 
 namespace {
 
@@ -59,6 +84,149 @@ TEST(VPXFatalReport, MessageBoxLinesAreWrappedAtSpacesAndLongWordsAreBroken) {
     longest = std::max(longest, end - start);
   }
   EXPECT_LE(longest, 72u);
+}
+
+}  // namespace
+
+namespace {
+
+// Notes each step of the report on standard error, which the death test reads back.
+struct WatchedReport : VPXReportServices {
+  int signalDuringBox = 0;
+  void stopMusic() override { std::fputs("<stop music>", stderr); }
+  void minimiseWindow() override { std::fputs("<minimise>", stderr); }
+  void showMessageBox(const char* caption, const std::string& text) override {
+    std::fprintf(stderr, "<box \"%s\" %s>", caption, text.substr(text.rfind('\n') + 1).c_str());
+    std::fflush(stderr);
+    if (signalDuringBox != 0) {
+      raise(signalDuringBox);
+      std::_Exit(7);  // the request to stop was ignored
+    }
+  }
+};
+
+TEST(VPXFatalReportDeathTest, StopsTheMusicAndMinimisesTheWindowBeforeTheBoxThenEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DBGException e("Error", "Unknown key ID.", "vpxevent", 7);
+  EXPECT_EXIT(
+      {
+        WatchedReport services;
+        reportFatalError(e, services);
+      },
+      testing::ExitedWithCode(1),
+      "Description: Unknown key ID.\n<stop music><minimise><box \"Vorplex unrecoverable error\" Description: "
+      "Unknown key ID.>$");
+}
+
+TEST(VPXFatalReportDeathTest, StopRequestsWhileTheBoxShowsEndTheProcessWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DBGException e("Error", "Unknown key ID.", "vpxevent", 7);
+  for (int stopRequest : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(stopRequest);
+    EXPECT_EXIT(
+        {
+          // As SDL's own handlers do: note the request and carry on.
+          signal(stopRequest, [](int) {});
+          WatchedReport services;
+          services.signalDuringBox = stopRequest;
+          reportFatalError(e, services);
+        },
+        testing::ExitedWithCode(1), "<box ");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's modules in the order they open; they close in the reverse order.
+const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",      "Graphics",
+                                               "Sounds",   "Console", "Intro",      "Menu",
+                                               "Game",     "Score",   "Coordinator"};
+
+// How each built module tells that it is open.
+const std::map<std::string, std::function<bool()>> IS_OPEN = {
+    {"Platform", [] { return windowIsOpen() && soundLibraryIsOpen(); }},
+    {"Events", eventsAreOpen},
+    {"Input", [] { return mouseIsOpen() && keyboardIsOpen(); }},
+    {"Graphics", [] { return deviceIsOpen() && spaceIsOpen(); }},
+    {"Sounds", [] { return samplesAreOpen() && tracksAreOpen(); }},
+    {"Console", consoleIsOpen},
+    {"Intro", introIsOpen},
+    {"Menu", menuIsOpen},
+    {"Game", gameInvariant},
+    {"Score", scoreIsOpen},
+    {"Coordinator", isInitialized},
+};
+
+std::vector<std::string> builtModules() {
+  return MODULE_ORDER;
+}
+
+// The modules open right now, in start-up order.
+std::vector<std::string> openModules() {
+  std::vector<std::string> open;
+  for (const std::string& module : builtModules()) {
+    if (IS_OPEN.at(module)()) open.push_back(module);
+  }
+  return open;
+}
+
+TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LP_NUM_THREADS", "0", 0);
+  const std::vector<std::string> built = builtModules();
+  ASSERT_EQ(built.size(), IS_OPEN.size()) << "every built module says whether it is open";
+
+  // Each step runs when exactly the modules before it are open: a step that opened another
+  // module than its name says, or two steps swapped, shows here.
+  std::vector<std::string> steps;
+  std::vector<std::vector<std::string>> openBefore;
+  auto watch = [&](const char* step) {
+    steps.push_back(step);
+    openBefore.push_back(openModules());
+  };
+  startUp(VPXDevices::MEDIUM_RESOLUTION_ID, watch);
+  EXPECT_EQ(openModules(), built);
+  // As the loop leaves them: every machine ended by QUIT.
+  eca::postMessage(ECAMessage(eventForID(VPXEventIDs::QUIT)));
+  eca::tick(1.0 / 60.0);
+  EXPECT_TRUE(eca::runningMachines().empty());
+  shutDown(watch);
+  EXPECT_TRUE(openModules().empty());
+
+  std::vector<std::string> expectedSteps;
+  std::vector<std::vector<std::string>> expectedOpen;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    expectedSteps.push_back("open" + built[i]);
+    expectedOpen.emplace_back(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (std::size_t i = built.size(); i-- > 0;) {
+    expectedSteps.push_back("close" + built[i]);
+    expectedOpen.emplace_back(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(i + 1));
+  }
+  EXPECT_EQ(steps, expectedSteps);
+  EXPECT_EQ(openBefore, expectedOpen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VPXLibraryLogs, SDLsLinesGoToTheTraceFromAnyThreadAndNotToStandardError) {
+  routeLibraryLogsToTraceLines();
+  while (hasTraceLine()) takeTraceLine();
+  ::testing::internal::CaptureStderr();
+  SDL_Log("from the main thread\n");
+  std::thread other([] { SDL_Log("from another thread"); });
+  other.join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(traceLineCount(), 1u) << "the other thread's line waits for the main thread";
+  EXPECT_EQ(takeTraceLine(), "SDL: from the main thread");
+  moveLibraryLinesToTrace();
+  ASSERT_EQ(traceLineCount(), 1u);
+  EXPECT_EQ(takeTraceLine(), "SDL: from another thread");
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(MenuTest, EveryKeyInEveryStateLeadsWhereTheTableSays) {
 TEST_F(MenuTest, EscapeOpensOnGraphicsGrowingWithTheActivateSoundAndEscapeCloses) {
   RecordingLog log;
   // Ended by NULL_EVENT before it goes, at the end of the test.
-  RecordingMachine recorder(log, {VPXEventIDs::MENU_OPENED, VPXEventIDs::MENU_CLOSED}, VPXEventIDs::NULL_EVENT);
+  RecordingMachine recorder(log, {VPXEventIDs::MENU_OPENED, VPXEventIDs::MENU_CLOSED},
+                            VPXEventIDs::NULL_EVENT);
   VPXMenuItem* graphics = menuItem(I::GRAPHICS);
   EXPECT_EQ(graphics->color(), 0u) << "no colour given yet";
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "egc/egcsdl.h"
@@ -71,48 +73,50 @@ TEST(EGCMessageHandlerSet, DefaultHandlerHandlesNothing) {
   EXPECT_FALSE(handler.onClose(nullptr));
 }
 
-TEST(EGCKeys, VirtualKeyTable) {
-  struct Case {
-    std::int32_t virtualKey, keyID;
+TEST(EGCKeys, VirtualKeyTableInFull) {
+  // The key table row by row: a run of key ids from firstKeyID for the virtual keys from
+  // firstVirtualKey on. Every virtual key not listed maps to 1.
+  struct Row {
+    std::int32_t firstKeyID, firstVirtualKey, count;
   };
-  const Case cases[] = {{8, 2},
-                        {9, 3},
-                        {13, 4},
-                        {16, 5},
-                        {17, 6},
-                        {18, 7},
-                        {27, 8},
-                        {32, 9},
-                        {33, 10},
-                        {34, 11},
-                        {35, 12},
-                        {36, 13},
-                        {37, 14},
-                        {40, 17},
-                        {46, 18},
-                        {48, 19},
-                        {57, 28},
-                        {65, 29},
-                        {90, 54},
-                        {96, 55},
-                        {105, 64},
-                        {106, 65},
-                        {107, 66},
-                        {109, 67},
-                        {111, 68},
-                        {112, 69},
-                        {123, 80},
-                        // Without an entry: insert, separator, decimal point, F13 and up, nothing.
-                        {45, 1},
-                        {108, 1},
-                        {110, 1},
-                        {124, 1},
-                        {255, 1},
-                        {0, 1},
-                        {47, 1},
-                        {91, 1}};
-  for (const Case& c : cases)
-    EXPECT_EQ(keyIDForVirtualKey(c.virtualKey), c.keyID) << "virtual key " << c.virtualKey;
+  const Row table[] = {
+      {2, 8, 1},      // backspace
+      {3, 9, 1},      // tab
+      {4, 13, 1},     // return
+      {5, 16, 1},     // shift
+      {6, 17, 1},     // control
+      {7, 18, 1},     // alt
+      {8, 27, 1},     // escape
+      {9, 32, 1},     // space
+      {10, 33, 2},    // page up, page down
+      {12, 35, 2},    // end, home
+      {14, 37, 4},    // left, up, right, down
+      {18, 46, 1},    // delete
+      {19, 48, 10},   // digits 0 to 9
+      {29, 65, 26},   // letters A to Z
+      {55, 96, 10},   // numeric pad 0 to 9
+      {65, 106, 2},   // numeric pad multiply, add
+      {67, 109, 1},   // numeric pad subtract
+      {68, 111, 1},   // numeric pad divide
+      {69, 112, 12},  // F1 to F12
+  };
+  std::map<std::int32_t, std::int32_t> expected;
+  std::set<std::int32_t> keyIDs;
+  for (const Row& row : table) {
+    for (std::int32_t i = 0; i < row.count; ++i) {
+      expected[row.firstVirtualKey + i] = row.firstKeyID + i;
+      keyIDs.insert(row.firstKeyID + i);
+    }
+  }
+  ASSERT_EQ(keyIDs.size(), 79u);
+  ASSERT_EQ(*keyIDs.begin(), 2);
+  ASSERT_EQ(*keyIDs.rbegin(), 80);
+  for (std::int32_t virtualKey = -1; virtualKey <= 256; ++virtualKey) {
+    const auto found = expected.find(virtualKey);
+    EXPECT_EQ(keyIDForVirtualKey(virtualKey), found == expected.end() ? 1 : found->second)
+        << "virtual key " << virtualKey;
+  }
+  EXPECT_EQ(keyIDForVirtualKey(0x10000 + 65), 1) << "only the code itself counts";
 }
 
 TEST(EGCKeys, SDLKeysReachTheirKeyIDs) {
@@ -232,6 +236,12 @@ TEST_F(EGCPlatform, GeometryAndStates) {
   EXPECT_EQ(w->state(), EGCWindowStates::FULL_SCREEN)
       << "covering the screen is full screen, maximised or not";
   w->setState(99);  // no such state: nothing happens
+  EXPECT_EQ(w->state(), EGCWindowStates::FULL_SCREEN);
+  // Taken off the screen, it keeps its full-screen rectangle but is not seen.
+  SDL_HideWindow(static_cast<SDL_Window*>(w->handle()));
+  EXPECT_EQ(w->rectangle(), (EGCRectangle{0, 0, screen.w, screen.h}));
+  EXPECT_EQ(w->state(), EGCWindowStates::MINIMIZED);
+  SDL_ShowWindow(static_cast<SDL_Window*>(w->handle()));
   EXPECT_EQ(w->state(), EGCWindowStates::FULL_SCREEN);
   w->setRectangle(EGCRectangle{1, 2, screen.w, screen.h});
   EXPECT_EQ(w->state(), EGCWindowStates::NORMAL);

@@ -49,4 +49,25 @@ TEST_F(InTempDir, MissingFileNamesItselfAndThePlacesSearched) {
   }
 }
 
+TEST_F(InTempDir, AFailedReadNamesTheFileAndItsFolderAndGoesOnUnchanged) {
+  const std::string path = (dir / "blobs.egl").string();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(egcReadDataFile(path, [] { return 42; }), 42);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a good read says nothing";
+
+  ::testing::internal::CaptureStderr();
+  DBGException e("Assertion failure", "\"Image file holds every texel.\" && (texelCount <= texelsInFile)",
+                 "egltypes", 133);
+  try {
+    egcReadDataFile(path, [&] { throw e; });
+    FAIL() << "no exception";
+  } catch (const DBGException& thrown) {
+    EXPECT_EQ(thrown.description(), e.description());
+    EXPECT_EQ(thrown.file(), e.file());
+    EXPECT_EQ(thrown.line(), e.line());
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Vorplex: cannot read the data file \"blobs.egl\" from the folder " + dir.string() + ".\n");
+}
+
 }  // namespace

@@ -79,7 +79,8 @@ struct OpenGL : ::testing::Test {
   // A rectangle between two picture points, as a triangle strip, corners top-left, top-right,
   // bottom-left, bottom-right.
   EGLModel* rectangle(EGLVector topLeft, EGLVector bottomRight, std::vector<EGLColor> colors,
-                      EGLTexture* texture = nullptr, std::int32_t blender = OPAQUE_BLENDING) {
+                      EGLTexture* texture = nullptr, std::int32_t blender = OPAQUE_BLENDING,
+                      EGLVector farAddress = EGLVector{1.0f, 1.0f}) {
     EGLStream* stream = egl->openStream(TEXTURED_VERTICES, 4, 0);
     egl->beginChange(stream);
     stream->setPositions(0, EGLRange{0, 4},
@@ -87,7 +88,8 @@ struct OpenGL : ::testing::Test {
                           world(topLeft.x, bottomRight.y), world(bottomRight.x, bottomRight.y)});
     if (colors.size() == 1) colors.assign(4, colors[0]);
     stream->setColors(0, EGLRange{0, 4}, colors);
-    stream->setAdresses(0, EGLRange{0, 4}, {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}});
+    stream->setAdresses(0, EGLRange{0, 4},
+                        {{0.0f, 0.0f}, {farAddress.x, 0.0f}, {0.0f, farAddress.y}, farAddress});
     egl->endChange(stream);
     return egl->openModel(stream, EGLRange{0, 4}, egl->interpretation(TRIANGLE_STRIP),
                           egl->shading(GOURAUD_SHADING), egl->blender(blender),
@@ -175,6 +177,24 @@ TEST_F(OpenGL, TexturedRectangleShowsEveryTexelInPlace) {
   }
   for (auto [x, y] : {std::pair{99, 50}, {132, 50}, {100, 49}, {100, 82}}) {
     EXPECT_EQ(picture.texel(x, y), BLACK) << x << ", " << y;
+  }
+}
+
+TEST_F(OpenGL, AddressesBeyondOneWrapAround) {
+  EGLImage image;
+  image.resize(2, 2);
+  image.texel(0, 0) = EGLColor(0xFFFF0000u);
+  image.texel(1, 0) = EGLColor(0xFF00FF00u);
+  image.texel(0, 1) = EGLColor(0xFF0000FFu);
+  image.texel(1, 1) = EGLColor(0xFFFFFF00u);
+  EGLTexture* texture = egl->openTexture(image);
+  // Addresses 0 to 2 across 32 pixels: the texture twice in each direction, 8 pixels a texel.
+  const EGLImage picture = frame(BLACK, {rectangle(EGLVector{99.5f, 49.5f}, EGLVector{131.5f, 81.5f}, {WHITE},
+                                                   texture, OPAQUE_BLENDING, EGLVector{2.0f, 2.0f})});
+  for (int y = 50; y < 82; ++y) {
+    for (int x = 100; x < 132; ++x) {
+      ASSERT_EQ(picture.texel(x, y), image.texel((x - 100) / 8 % 2, (y - 50) / 8 % 2)) << x << ", " << y;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "sil/silheadless.h"
@@ -40,39 +41,69 @@ struct SILImpTest : ::testing::Test {
   SILImp sil{&dummyWindow, &source};
 };
 
-TEST(SILKeys, TableReachesTheScancodes) {
-  struct Case {
-    std::int32_t keyID, scancode;
+TEST(SILKeys, TableInFull) {
+  // The key table row by row, each DirectInput key as SDL names the same key: a run of key ids
+  // from firstKeyID, one per scancode. Key 1 tests no key at all.
+  struct Row {
+    std::int32_t firstKeyID;
+    std::vector<SDL_Scancode> scancodes;
   };
-  const Case cases[] = {{1, -1},
-                        {2, SDL_SCANCODE_0},
-                        {3, SDL_SCANCODE_1},
-                        {11, SDL_SCANCODE_9},
-                        {12, SDL_SCANCODE_A},
-                        {37, SDL_SCANCODE_Z},
-                        {38, SDL_SCANCODE_BACKSPACE},
-                        {43, SDL_SCANCODE_LALT},
-                        {46, SDL_SCANCODE_RALT},
-                        {51, SDL_SCANCODE_PERIOD},
-                        {52, SDL_SCANCODE_F1},
-                        {63, SDL_SCANCODE_F12},
-                        {64, SDL_SCANCODE_PAUSE},
-                        {66, SDL_SCANCODE_PRINTSCREEN},
-                        {72, SDL_SCANCODE_NUMLOCKCLEAR},
-                        {73, SDL_SCANCODE_KP_0},
-                        {74, SDL_SCANCODE_KP_1},
-                        {82, SDL_SCANCODE_KP_9},
-                        {83, SDL_SCANCODE_KP_ENTER},
-                        {84, SDL_SCANCODE_KP_EQUALS},
-                        {85, SDL_SCANCODE_UP},
-                        {88, SDL_SCANCODE_RIGHT},
-                        {93, SDL_SCANCODE_PAGEDOWN},
-                        {94, SDL_SCANCODE_PAGEUP},
-                        {95, SDL_SCANCODE_ESCAPE}};
-  for (const Case& c : cases) EXPECT_EQ(scancodeForSILKey(c.keyID), c.scancode) << "key " << c.keyID;
-  for (std::int32_t id = 2; id < SILKey::MAX_KEY_ID; ++id) {
-    EXPECT_LT(scancodeForSILKey(id), SILImpKeyboard::DI_KEY_COUNT) << "key " << id << " fits the state table";
+  const Row table[] = {
+      {1, {}},  // none: never down
+      {2,
+       {SDL_SCANCODE_0, SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5,
+        SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8, SDL_SCANCODE_9}},  // DIK_0, DIK_1 to DIK_9
+      {12, {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D, SDL_SCANCODE_E, SDL_SCANCODE_F,
+            SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L,
+            SDL_SCANCODE_M, SDL_SCANCODE_N, SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_Q, SDL_SCANCODE_R,
+            SDL_SCANCODE_S, SDL_SCANCODE_T, SDL_SCANCODE_U, SDL_SCANCODE_V, SDL_SCANCODE_W, SDL_SCANCODE_X,
+            SDL_SCANCODE_Y, SDL_SCANCODE_Z}},  // DIK_A to DIK_Z
+      {38,
+       {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_EQUALS, SDL_SCANCODE_MINUS,
+        SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_RALT,
+        SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE, SDL_SCANCODE_TAB,
+        SDL_SCANCODE_PERIOD}},  // DIK_BACK, DIK_CAPITAL, DIK_EQUALS, DIK_MINUS, DIK_LCONTROL, DIK_LMENU,
+                                // DIK_LSHIFT, DIK_RCONTROL, DIK_RMENU, DIK_RSHIFT, DIK_RETURN, DIK_SPACE,
+                                // DIK_TAB, DIK_PERIOD
+      {52,
+       {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_F3, SDL_SCANCODE_F4, SDL_SCANCODE_F5, SDL_SCANCODE_F6,
+        SDL_SCANCODE_F7, SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_F11,
+        SDL_SCANCODE_F12}},  // DIK_F1 to DIK_F12
+      {64,
+       {SDL_SCANCODE_PAUSE, SDL_SCANCODE_SCROLLLOCK, SDL_SCANCODE_PRINTSCREEN, SDL_SCANCODE_KP_PLUS,
+        SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MULTIPLY, SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_KP_PERIOD,
+        SDL_SCANCODE_NUMLOCKCLEAR}},  // DIK_PAUSE, DIK_SCROLL, DIK_SYSRQ, DIK_ADD, DIK_SUBTRACT,
+                                      // DIK_MULTIPLY, DIK_DIVIDE, DIK_DECIMAL, DIK_NUMLOCK
+      {73,
+       {SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4,
+        SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8,
+        SDL_SCANCODE_KP_9}},                                  // DIK_NUMPAD0 to DIK_NUMPAD9
+      {83, {SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_KP_EQUALS}},  // DIK_NUMPADENTER, DIK_NUMPADEQUALS
+      {85,
+       {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,
+        SDL_SCANCODE_RIGHT}},  // DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT
+      {89,
+       {SDL_SCANCODE_DELETE, SDL_SCANCODE_END, SDL_SCANCODE_HOME, SDL_SCANCODE_INSERT, SDL_SCANCODE_PAGEDOWN,
+        SDL_SCANCODE_PAGEUP}},      // DIK_DELETE, DIK_END, DIK_HOME, DIK_INSERT, DIK_NEXT, DIK_PRIOR
+      {95, {SDL_SCANCODE_ESCAPE}},  // DIK_ESCAPE
+  };
+  std::int32_t nextKeyID = 2;
+  std::set<std::int32_t> seen;
+  EXPECT_EQ(scancodeForSILKey(1), -1);
+  for (const Row& row : table) {
+    if (row.scancodes.empty()) continue;
+    EXPECT_EQ(row.firstKeyID, nextKeyID) << "the rows cover every key id in turn";
+    for (std::size_t i = 0; i < row.scancodes.size(); ++i) {
+      const std::int32_t keyID = row.firstKeyID + static_cast<std::int32_t>(i);
+      EXPECT_EQ(scancodeForSILKey(keyID), row.scancodes[i]) << "key " << keyID;
+      EXPECT_LT(scancodeForSILKey(keyID), SILImpKeyboard::DI_KEY_COUNT)
+          << "key " << keyID << " fits the table";
+      seen.insert(scancodeForSILKey(keyID));
+    }
+    nextKeyID = row.firstKeyID + static_cast<std::int32_t>(row.scancodes.size());
   }
+  EXPECT_EQ(nextKeyID, SILKey::MAX_KEY_ID);
+  EXPECT_EQ(seen.size(), 94u) << "no two keys share a scancode";
 }
 
 TEST(SILKeys, KeyOutsideItsRangeFailsItsInvariant) {
@@ -195,8 +226,8 @@ TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
   EXPECT_EQ(sil.mice().size(), 1u);
 
   const char* modeText =
-      "\"Valid cooperative mode.\" && (SIL::MIN_COOPERATIVE_MODE < cooperativeMode) && (cooperativeMode < "
-      "SIL::MAX_COOPERATIVE_MODE)";
+      "\"Valid cooperative mode.\" && (MIN_COOPERATIVE_MODE < cooperativeMode) && (cooperativeMode < "
+      "MAX_COOPERATIVE_MODE)";
   for (std::int32_t mode : {0, 3}) {
     EXPECT_STREQ(caughtException([&] { sil.openKeyboard(mode); }).description(), modeText);
     EXPECT_STREQ(caughtException([&] { sil.openMouse(mode, EGLVector{}, EGLVector{}); }).description(),

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "diskaudio.h"
 #include "soundgen/gametrack.h"
@@ -228,6 +229,12 @@ TEST(SSLAudio, FilesThatCannotBeLoadedAreErrorsInSDLMixersWords) {
   TemporaryFiles files;
   const std::string garbage = files.add("garbage") + ".wav";
   std::ofstream(garbage) << "this is not a wave file, it only has its name";
+  // The game's own track cut short in its last track, and one with its header only.
+  const std::string cutShort = files.add("cutshort") + ".mid";
+  std::filesystem::copy_file(DATA + "/gametrack.mid", cutShort);
+  std::filesystem::resize_file(cutShort, std::filesystem::file_size(cutShort) - 2);
+  const std::string headerOnly = files.add("headeronly") + ".mid";
+  std::ofstream(headerOnly, std::ios::binary) << std::string("MThd\0\0\0\6\0\1\0\5\1\xe0", 14);
 
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   SSL* ssl = openSSL(DIRECT_AUDIO_IMPLEMENTATION);
@@ -240,7 +247,10 @@ TEST(SSLAudio, FilesThatCannotBeLoadedAreErrorsInSDLMixersWords) {
       {"missing sample", [&] { ssl->openSample("/nonexistent/boom.wav"); }, "/nonexistent/boom.wav"},
       {"missing track", [&] { ssl->openTrack("/nonexistent/song.mid"); }, "/nonexistent/song.mid"},
       {"not a wave file", [&] { ssl->openSample(garbage); }, ""},
+      {"track cut short", [&] { ssl->openTrack(cutShort); }, cutShort},
+      {"track without its tracks", [&] { ssl->openTrack(headerOnly); }, headerOnly},
   };
+  std::set<std::int32_t> lines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DBGException e = caughtException(c.call);
@@ -248,10 +258,24 @@ TEST(SSLAudio, FilesThatCannotBeLoadedAreErrorsInSDLMixersWords) {
     EXPECT_STREQ(e.file(), "sslimp");
     EXPECT_NE(std::string(e.description()), "");
     EXPECT_NE(std::string(e.description()).find(c.mentions), std::string::npos) << e.description();
+    lines.insert(e.line());
   }
+  // Each failure names the check that failed, not one shared reporting line (both damaged
+  // tracks fail the same check).
+  EXPECT_EQ(lines.size(), std::size(cases) - 1);
   EXPECT_TRUE(ssl->samples().empty());
   EXPECT_TRUE(ssl->tracks().empty());
   closeSSL(ssl);
+}
+
+TEST(SSLAudio, ATrackPlayedOnAVoiceIsNoValidSegment) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<SSLBackEnd> backEnd = openMixerBackEnd();
+  SSLSegment* track = backEnd->loadSegment(DATA + "/gametrack.mid", SSLSegmentKind::TRACK);
+  DBGException e = caughtException([&] { backEnd->playSecondary(track); });
+  EXPECT_STREQ(e.description(), "\"Valid segment.\" && segment");
+  EXPECT_STREQ(e.file(), "sslimp");
+  backEnd->release(track);
 }
 
 TEST(SSLAudio, PartlyWrittenWaveFileIsAccepted) {

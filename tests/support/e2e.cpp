@@ -47,7 +47,7 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 // Forks and execs argv with the environment; stdout and stderr to the given descriptors (-1:
 // /dev/null). Returns the child's pid.
 pid_t spawn(const std::vector<std::string>& argv, std::vector<std::string> environment, int outFD, int errFD,
-            int keepFD = -1) {
+            int keepFD = -1, const std::string& workingDirectory = "") {
   std::vector<std::string> args = argv;
   std::vector<char*> argPointers = cStrings(args);
   std::vector<char*> envPointers = cStrings(environment);
@@ -61,6 +61,7 @@ pid_t spawn(const std::vector<std::string>& argv, std::vector<std::string> envir
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFD) close(fd);
     }
+    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
     execvpe(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
@@ -134,6 +135,25 @@ VirtualScreen::~VirtualScreen() {
   }
 }
 
+WindowManager::WindowManager(const VirtualScreen& screen) {
+  mPid = spawn({"openbox", "--sm-disable"},
+               environmentWith({{"DISPLAY", screen.display()}}, {"WAYLAND_DISPLAY"}), -1, -1);
+  // Ready once it answers as a window manager.
+  bool ready = waitFor([&] { return runTool(screen, {"wmctrl", "-m"}).status == 0; }, 10.0, 0.05);
+  if (!ready) {
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    throw std::runtime_error("openbox did not start");
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (mPid > 0) {
+    kill(mPid, SIGTERM);
+    waitpid(mPid, nullptr, 0);
+  }
+}
+
 ToolResult runTool(const VirtualScreen& screen, const std::vector<std::string>& argv) {
   return runCapturing(argv, environmentWith({{"DISPLAY", screen.display()}}, {"WAYLAND_DISPLAY"}));
 }
@@ -141,24 +161,24 @@ ToolResult runTool(const VirtualScreen& screen, const std::vector<std::string>& 
 // ---------------------------------------------------------------------------------------------
 
 Program::Program(const VirtualScreen& screen, const std::vector<std::string>& argv,
-                 const std::map<std::string, std::string>& environment) {
+                 const std::map<std::string, std::string>& environment, const std::string& workingDirectory) {
   std::map<std::string, std::string> set = environment;
   set["DISPLAY"] = screen.display();
-  start(argv, set, {"WAYLAND_DISPLAY"});
+  start(argv, set, {"WAYLAND_DISPLAY"}, workingDirectory);
 }
 
-Program::Program(const std::vector<std::string>& argv,
-                 const std::map<std::string, std::string>& environment) {
-  start(argv, environment, {"DISPLAY", "WAYLAND_DISPLAY"});
+Program::Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                 const std::string& workingDirectory) {
+  start(argv, environment, {"DISPLAY", "WAYLAND_DISPLAY"}, workingDirectory);
 }
 
 void Program::start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-                    const std::vector<std::string>& unset) {
+                    const std::vector<std::string>& unset, const std::string& workingDirectory) {
   mOutputPath = uniquePath("stdout");
   mErrorPath = uniquePath("stderr");
   int out = open(mOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open(mErrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  mPid = spawn(argv, environmentWith(set, unset), out, err);
+  mPid = spawn(argv, environmentWith(set, unset), out, err, -1, workingDirectory);
   close(out);
   close(err);
 }
@@ -260,6 +280,19 @@ void Desktop::closeWindow(const std::string& windowID) {
   XSendEvent(display, target, False, NoEventMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+void Desktop::minimise(const std::string& windowID) {
+  xdotool({"windowminimize", "--sync", windowID});
+}
+
+void Desktop::activate(const std::string& windowID) {
+  xdotool({"windowactivate", "--sync", windowID});
+}
+
+void Desktop::closeByWindowManager(const std::string& windowID) {
+  ToolResult r = runTool(mScreen, {"wmctrl", "-i", "-c", windowID});
+  if (r.status != 0) throw std::runtime_error("wmctrl -c failed");
 }
 
 std::string Desktop::windowTree() {

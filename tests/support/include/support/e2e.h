@@ -39,6 +39,19 @@ class VirtualScreen {
   std::string mDisplay;
 };
 
+// Openbox on a virtual screen, for the tests that need a real window manager: minimising, the
+// focus moving between windows, the close button. Without one, Xvfb has none of these.
+class WindowManager {
+ public:
+  explicit WindowManager(const VirtualScreen& screen);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t mPid = -1;
+};
+
 // The outcome of a tool that ran to its end.
 struct ToolResult {
   int status = -1;  // exit status, or -1 when it did not end normally
@@ -52,10 +65,13 @@ ToolResult runTool(const VirtualScreen& screen, const std::vector<std::string>& 
 // read while it runs and after it has ended. The destructor kills it if it still runs.
 class Program {
  public:
+  // workingDirectory: where it starts; empty for the test's own.
   Program(const VirtualScreen& screen, const std::vector<std::string>& argv,
-          const std::map<std::string, std::string>& environment = {});
+          const std::map<std::string, std::string>& environment = {},
+          const std::string& workingDirectory = "");
   // Without any display: DISPLAY and WAYLAND_DISPLAY are removed.
-  Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment);
+  Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+          const std::string& workingDirectory = "");
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -70,7 +86,7 @@ class Program {
 
  private:
   void start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-             const std::vector<std::string>& unset);
+             const std::vector<std::string>& unset, const std::string& workingDirectory);
 
   pid_t mPid = -1;
   int mStatus = -1;
@@ -99,6 +115,11 @@ class Desktop {
   void mouseUp(int button);
   // Asks the window to close as the desktop's close button does (WM_DELETE_WINDOW).
   void closeWindow(const std::string& windowID);
+  // With a WindowManager only: iconifies the window, and brings it back with the focus.
+  void minimise(const std::string& windowID);
+  void activate(const std::string& windowID);
+  // With a WindowManager only: the window manager's own close, as its title bar button.
+  void closeByWindowManager(const std::string& windowID);
   // xwininfo -root -tree, which also lists windows that xdotool search misses (message boxes).
   std::string windowTree();
   // Captures the whole screen to a PNG file.
