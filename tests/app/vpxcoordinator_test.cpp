@@ -206,8 +206,9 @@ TEST_F(VPXMainLoop, AMachineThatOutlivesQuitKeepsTheLoopWaiting) {
   };
   runMainLoop(services);
   EXPECT_EQ(services.frames, 1);
-  EXPECT_THAT(services.calls,
-              testing::ElementsAre("pump", "stopMusic", "pump", "stopMusic", "wait 0.1", "pump", "present"));
+  // The music comes back with the window.
+  EXPECT_THAT(services.calls, testing::ElementsAre("pump", "stopMusic", "pump", "stopMusic", "wait 0.1", "pump",
+                                                   "playMusic 1", "present"));
   EXPECT_TRUE(eca::runningMachines().empty());
   eca::destroyMachineType(type);
   eca::destroyState(lasting);
