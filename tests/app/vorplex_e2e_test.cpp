@@ -272,9 +272,16 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   std::printf("shield radii seen while playing (pixels):%s\n", radii.c_str());
   std::printf("smallest %g of %g\n", smallest, fullRadius);
 
-  // The name entry: a small plate with the prompt and "><", no table rows below it.
-  Picture entry = readPicture(shot(desktop, "nameentry-empty"));
-  EXPECT_FALSE(near(entry.at(400, 300), SCORE_BACKGROUND)) << "the name entry's plate";
+  // The name entry: a small plate with the prompt and "><", no table rows below it. A slow
+  // machine may show the screen's background a frame or two before the plate.
+  Picture entry;
+  EXPECT_TRUE(e2e::waitFor(
+      [&] {
+        entry = readPicture(shot(desktop, "nameentry-empty"));
+        return !near(entry.at(400, 300), SCORE_BACKGROUND);
+      },
+      10.0, 0.3))
+      << "the name entry's plate";
   desktop.type("Zoe Q");
   e2e::pause(0.5);
   Picture typed = readPicture(shot(desktop, "nameentry"));
