@@ -30,6 +30,7 @@
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"
 #include "support/caughtexception.h"
+#include "support/samplesplayed.h"
 #include "tme/tme.h"
 
 class ProgramTest : public ::testing::Test {
@@ -120,33 +121,6 @@ class ProgramTest : public ::testing::Test {
     return menu ? menu->currentState() : nullptr;
   }
 
-  // The samples played since the last look, by number.
-  static std::vector<int> samplesPlayed() {
-    static const char* const NAMES[] = {"",
-                                        "pillpillbounce.wav",
-                                        "pillblobbounce.wav",
-                                        "blobblobbounce.wav",
-                                        "pillexplosion.wav",
-                                        "bulletexplosion.wav",
-                                        "blobexplosion.wav",
-                                        "redpill.wav",
-                                        "greenpill.wav",
-                                        "yellowpill.wav",
-                                        "firegun.wav",
-                                        "reloadgun.wav",
-                                        "activatemenuitem.wav",
-                                        "selectmenuitem.wav"};
-    std::vector<int> played;
-    for (const SSLRecordedCall& call : sslRecordedCalls()) {
-      if (call.operation != "play sample") continue;
-      const std::string name = std::filesystem::path(call.fileName).filename().string();
-      for (int id = 1; id < MAX_SAMPLE_ID; ++id) {
-        if (name == NAMES[id]) played.push_back(id);
-      }
-    }
-    clearSSLRecordedCalls();
-    return played;
-  }
   // The track operations since the last look: "play track", "stop track".
   static std::vector<std::string> trackCalls() {
     std::vector<std::string> calls;

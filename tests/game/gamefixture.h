@@ -24,6 +24,7 @@
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"
 #include "support/caughtexception.h"
+#include "support/samplesplayed.h"
 #include "tme/tme.h"
 #include "vpxgameimp.h"
 
@@ -99,35 +100,6 @@ class GameTest : public ::testing::Test {
   }
 
   void pressButton(bool down) { silHeadlessDevices().buttons[0] = down; }
-
-  // The samples played since the last look, by number.
-  std::vector<int> samplesPlayed() {
-    std::vector<int> played;
-    for (const SSLRecordedCall& call : sslRecordedCalls()) {
-      if (call.operation != "play sample") continue;
-      const std::string name = std::filesystem::path(call.fileName).filename().string();
-      for (int id = 1; id < MAX_SAMPLE_ID; ++id) {
-        if (name == SAMPLE_NAMES[id]) played.push_back(id);
-      }
-    }
-    clearSSLRecordedCalls();
-    return played;
-  }
-
-  static constexpr const char* SAMPLE_NAMES[] = {"",
-                                                 "pillpillbounce.wav",
-                                                 "pillblobbounce.wav",
-                                                 "blobblobbounce.wav",
-                                                 "pillexplosion.wav",
-                                                 "bulletexplosion.wav",
-                                                 "blobexplosion.wav",
-                                                 "redpill.wav",
-                                                 "greenpill.wav",
-                                                 "yellowpill.wav",
-                                                 "firegun.wav",
-                                                 "reloadgun.wav",
-                                                 "activatemenuitem.wav",
-                                                 "selectmenuitem.wav"};
 
   VPXGameModule& game() { return gameModule(); }
 
