@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     return reply.status;
   }
   if (commandLine.options.frameStats) startFrameStats();
+  setFrameLimit(commandLine.options.quitAfterFrames);
 
   try {
     startUp(commandLine.options.windowed ? VPXDevices::WINDOW_DEVICE_ID : VPXDevices::MEDIUM_RESOLUTION_ID);

@@ -1,6 +1,8 @@
 #include "app/vpxcommandline.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 
 #include "app/vpxmain.h"
 
@@ -20,6 +22,21 @@ const OptionRow OPTION_ROWS[] = {
      [](VPXCommandLine& c, const std::string&) { c.options.windowed = true; }},
     {"frame-stats", nullptr, "at exit, print frame-time statistics to standard error",
      [](VPXCommandLine& c, const std::string&) { c.options.frameStats = true; }},
+    {"quit-after", "FRAMES", "close by itself after FRAMES frames (for measurements)",
+     [](VPXCommandLine& c, const std::string& value) {
+       // Digits only: strtol alone would take " 12", "+12" or "12abc" and hide a typing slip.
+       char* end = nullptr;
+       errno = 0;
+       const long frames = value.empty() || value.find_first_not_of("0123456789") != std::string::npos
+                               ? 0
+                               : std::strtol(value.c_str(), &end, 10);
+       if (frames <= 0 || errno == ERANGE) {
+         c.outcome = VPXCommandLine::USAGE_ERROR;
+         c.error = "invalid frame count '" + value + "' for '--quit-after'";
+         return;
+       }
+       c.options.quitAfterFrames = frames;
+     }},
     {"help", nullptr, "show this help and exit",
      [](VPXCommandLine& c, const std::string&) {
        if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_HELP;
@@ -95,6 +112,8 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return usageError(std::string("option '--") + row->name + "' doesn't allow an argument");
     }
     row->apply(result, value);
+    // A value the option refuses is a usage error like any other: the first one is reported.
+    if (VPXCommandLine::USAGE_ERROR == result.outcome) return result;
   }
   return result;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <numeric>
 
+#include "events/vpxevent.h"
+
 namespace {
 
 // The nearest-rank percentile of sorted values.
@@ -22,6 +24,8 @@ double secondsNow() {
 }
 
 std::unique_ptr<VPXFrameStats> fFrameStats;
+long fFrameLimit = 0;
+long fFramesPresented = 0;
 
 }  // namespace
 
@@ -61,4 +65,11 @@ VPXFrameStats* frameStats() {
 
 void recordFramePresented() {
   if (fFrameStats) fFrameStats->framePresented(secondsNow());
+  ++fFramesPresented;
+  if (fFrameLimit > 0 && fFramesPresented == fFrameLimit) keyHandler().onClose(nullptr);
+}
+
+void setFrameLimit(long frames) {
+  fFrameLimit = frames;
+  fFramesPresented = 0;
 }

@@ -145,6 +145,17 @@ TEST(VorplexDesktop, TheCommandLineAnswersWithoutADisplay) {
   EXPECT_EQ(version.standardOutput(), "Vorplex 1.0\n");
 }
 
+TEST(VorplexDesktop, QuitAfterEndsTheGameByItselfAfterThatManyFrames) {
+  DataHome home;
+  e2e::VirtualScreen screen(1024, 768);
+  e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--frame-stats", "--quit-after=30"},
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path()}});
+  ASSERT_EQ(game.wait(30.0), 0) << game.standardError();
+  // Thirty whole frames, then the one in which every machine answers the close request, as after
+  // the close button.
+  EXPECT_THAT(game.standardError(), testing::StartsWith("frame-stats: frames=31 "));
+}
+
 TEST(VorplexDesktop, WithoutOptionsTheGameCoversTheScreen) {
   DataHome home;
   e2e::VirtualScreen screen(1024, 768);

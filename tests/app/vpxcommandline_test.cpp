@@ -62,6 +62,41 @@ TEST(VPXCommandLine, ReadsOptionsTheGnuWay) {
   }
 }
 
+TEST(VPXCommandLine, QuitAfterTakesAPositiveWholeNumberOfFrames) {
+  struct QuitCase {
+    std::vector<std::string> arguments;
+    long frames;        // when accepted
+    const char* error;  // "" when accepted
+  };
+  const QuitCase cases[] = {
+      {{"--quit-after=1"}, 1, ""},
+      {{"--quit-after", "3600"}, 3600, ""},
+      {{"--quit=25", "--windowed"}, 25, ""},
+      {{"--quit-after=0"}, 0, "invalid frame count '0' for '--quit-after'"},
+      {{"--quit-after=-5"}, 0, "invalid frame count '-5' for '--quit-after'"},
+      {{"--quit-after=12abc"}, 0, "invalid frame count '12abc' for '--quit-after'"},
+      {{"--quit-after= 12"}, 0, "invalid frame count ' 12' for '--quit-after'"},
+      {{"--quit-after="}, 0, "invalid frame count '' for '--quit-after'"},
+      {{"--quit-after=99999999999999999999999"}, 0,
+       "invalid frame count '99999999999999999999999' for '--quit-after'"},
+      {{"--quit-after"}, 0, "option '--quit-after' requires an argument"},
+      // The first error is the one reported, even before --help.
+      {{"--quit-after=x", "--help"}, 0, "invalid frame count 'x' for '--quit-after'"},
+  };
+  for (const QuitCase& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const VPXCommandLine result = parseCommandLine(c.arguments);
+    EXPECT_EQ(result.error, c.error) << shown;
+    if (*c.error) {
+      EXPECT_EQ(result.outcome, VPXCommandLine::USAGE_ERROR) << shown;
+    } else {
+      EXPECT_EQ(result.outcome, VPXCommandLine::RUN) << shown;
+      EXPECT_EQ(result.options.quitAfterFrames, c.frames) << shown;
+    }
+  }
+  EXPECT_EQ(parseCommandLine({}).options.quitAfterFrames, 0) << "no limit unless asked";
+}
+
 TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWithStatusTwo) {
   const VPXCommandLineReply help = replyTo(parseCommandLine({"--help"}));
   EXPECT_EQ(help.status, 0);
@@ -82,7 +117,7 @@ TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWit
 TEST(VPXCommandLine, TheUsageNamesEveryOptionAndTheKeysThatSwitchTheDisplay) {
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("Usage: vorplex [OPTION]...\n", 0), 0u);
-  for (const char* option : {"--windowed", "--frame-stats", "--help", "--version"}) {
+  for (const char* option : {"--windowed", "--frame-stats", "--quit-after=FRAMES", "--help", "--version"}) {
     EXPECT_THAT(usage, HasSubstr(std::string("\n  ") + option + " ")) << option;
   }
   EXPECT_THAT(usage, HasSubstr("F11 or Alt+Enter"));

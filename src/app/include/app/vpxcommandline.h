@@ -11,6 +11,7 @@
 struct VPXOptions {
   bool windowed = false;    // start in the 800 x 600 window instead of full screen
   bool frameStats = false;  // print the frame-time statistics line at exit
+  long quitAfterFrames = 0;  // end by itself after this many presented frames; 0: never
 };
 
 struct VPXCommandLine {

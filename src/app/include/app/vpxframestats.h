@@ -34,5 +34,10 @@ class VPXFrameStats {
 void startFrameStats();
 // Null unless startFrameStats was called.
 VPXFrameStats* frameStats();
-// Records a present now, if the recorder runs.
+// Records a present now, if the recorder runs, and counts it towards the frame limit.
 void recordFramePresented();
+
+// --quit-after: once this many frames have been presented the program is asked to close, as the
+// window's close button asks, so it ends through the same shut-down; the frame in which the
+// machines answer the request is presented too. 0 sets no limit.
+void setFrameLimit(long frames);
