@@ -43,6 +43,12 @@ class EGLBackEnd {
   virtual void uploadTexture(EGLHandle texture, std::int32_t width, std::int32_t height,
                              const std::uint8_t* bgra) = 0;
   virtual void releaseTexture(EGLHandle texture) = 0;
+  // Whether readTexture gives a texture's texels back exactly as they were uploaded. Then a
+  // texture need not keep a second copy of its picture in memory while the device holds one.
+  virtual bool givesTexelsBack() const { return false; }
+  // B, G, R, A bytes per texel, rows top first, no padding; only where givesTexelsBack.
+  virtual void readTexture(EGLHandle /*texture*/, std::int32_t /*width*/, std::int32_t /*height*/,
+                           std::uint8_t* /*bgra*/) {}
 
   // Current state of the device.
   virtual void setTexture(EGLHandle texture) = 0;

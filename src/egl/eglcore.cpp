@@ -373,7 +373,11 @@ EGLStream* EGLCore::openStream(std::int32_t format, std::int32_t vertexCount, st
 }
 
 EGLTexture* EGLCore::openTexture(const EGLImage& image) {
-  EGLTexture* texture = new EGLTextureImp(*this, image);
+  return openTexture(EGLImage(image));
+}
+
+EGLTexture* EGLCore::openTexture(EGLImage&& image) {
+  EGLTexture* texture = new EGLTextureImp(*this, std::move(image));
   DBG_ASSERT(texture);
   adopt(texture, mOpenTextures);
   if (CLOSED != mState) {
@@ -428,6 +432,7 @@ void EGLCore::closeTransform(EGLTransform* transform) {
 
 void EGLCore::closeTexture(EGLTexture* texture) {
   DBG_ASSERT(std::find(mOpenTextures.begin(), mOpenTextures.end(), texture) != mOpenTextures.end());
+  static_cast<EGLTextureImp*>(texture)->forgetTexels();
   if (CLOSED != mState) texture->closeResource(&mResourceKey);
   static_cast<EGLTextureImp*>(texture)->checkDestroyable();
   // A label that changes its text mid-scene closes the texture or stream it just drew with: the

@@ -97,6 +97,7 @@ class EGLCore final : public EGL {
   void open(EGLDevice* device) override;
   EGLStream* openStream(std::int32_t format, std::int32_t vertexCount, std::int32_t indexCount) override;
   EGLTexture* openTexture(const EGLImage& image) override;
+  EGLTexture* openTexture(EGLImage&& image) override;
   EGLTransform* openTransform() override;
   EGLSpace* openSpace(float left, float right, float bottom, float top) override;
   EGLModel* openModel(EGLStream* stream, EGLRange range, EGLInterpretation* interpretation,

@@ -1,6 +1,7 @@
 // A model and its parts: textures, plain and indexed streams, transforms, spaces.
 #include "eglmodel.h"
 
+#include <bit>
 #include <cstring>
 
 #include "dbg/dbg.h"
@@ -24,6 +25,36 @@ bool rangeWithin(EGLRange range, std::size_t size) {
 void EGLTextureImp::setImage(const EGLImage& image) {
   DBG_ASSERT(isChanging());
   mImage = image;
+  mTexelsOnDevice = false;
+  mColumnCount = mImage.columnCount();
+  mRowCount = mImage.rowCount();
+}
+
+const EGLImage& EGLTextureImp::image() const {
+  if (mTexelsOnDevice) bringTexelsBack();
+  return mImage;
+}
+
+void EGLTextureImp::handTexelsToDevice() {
+  if (!mCore.backEnd().givesTexelsBack() || (std::endian::native != std::endian::little)) return;
+  mImage = EGLImage();
+  mTexelsOnDevice = true;
+}
+
+void EGLTextureImp::bringTexelsBack() const {
+  DBG_ASSERT(mTexelsOnDevice && d3D8TextureIsOpen());
+  EGLImage image;
+  image.resize(mColumnCount, mRowCount);
+  if (0 < mColumnCount && 0 < mRowCount) {
+    mCore.backEnd().readTexture(mDeviceTexture, mColumnCount, mRowCount,
+                                reinterpret_cast<std::uint8_t*>(&image.texel(0, 0)));
+  }
+  mImage = std::move(image);
+  mTexelsOnDevice = false;
+}
+
+void EGLTextureImp::forgetTexels() {
+  mTexelsOnDevice = false;
 }
 
 EGLVector EGLTextureImp::adress(std::int32_t column, std::int32_t row) const {
@@ -31,11 +62,11 @@ EGLVector EGLTextureImp::adress(std::int32_t column, std::int32_t row) const {
 }
 
 float EGLTextureImp::adressU(std::int32_t column) const {
-  return static_cast<float>((column + 0.5) / mImage.columnCount());
+  return static_cast<float>((column + 0.5) / mColumnCount);
 }
 
 float EGLTextureImp::adressV(std::int32_t row) const {
-  return static_cast<float>((row + 0.5) / mImage.rowCount());
+  return static_cast<float>((row + 0.5) / mRowCount);
 }
 
 void EGLTextureImp::openResource(const EGLKey* resourceKey) {
@@ -57,6 +88,7 @@ void EGLTextureImp::createDeviceTexture() {
 }
 
 void EGLTextureImp::applyChange(const EGLKey*) {
+  if (mTexelsOnDevice) bringTexelsBack();
   DBG_ASSERT(d3D8TextureIsOpen());
   DBG_ASSERT(!isChanging());
   // A new image of another size needs a device texture of that size: writing it into the old
@@ -67,18 +99,30 @@ void EGLTextureImp::applyChange(const EGLKey*) {
     createDeviceTexture();
   }
   const std::vector<EGLColor>& texels = mImage.texels();
-  std::vector<std::uint8_t> bytes(texels.size() * 4);
-  for (std::size_t i = 0; i < texels.size(); ++i) {
-    bytes[4 * i + 0] = static_cast<std::uint8_t>(texels[i].blue());
-    bytes[4 * i + 1] = static_cast<std::uint8_t>(texels[i].green());
-    bytes[4 * i + 2] = static_cast<std::uint8_t>(texels[i].red());
-    bytes[4 * i + 3] = static_cast<std::uint8_t>(texels[i].alpha());
+  if constexpr (std::endian::native == std::endian::little) {
+    // A colour is its 0xAARRGGBB value, which a little-endian machine keeps as the bytes B, G, R,
+    // A: the texels already are what the back end takes, and a picture of several MiB needs no
+    // second copy on its way to the device.
+    static_assert(sizeof(EGLColor) == 4);
+    mCore.backEnd().uploadTexture(mDeviceTexture, mDeviceWidth, mDeviceHeight,
+                                  reinterpret_cast<const std::uint8_t*>(texels.data()));
+  } else {
+    std::vector<std::uint8_t> bytes(texels.size() * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+      bytes[4 * i + 0] = static_cast<std::uint8_t>(texels[i].blue());
+      bytes[4 * i + 1] = static_cast<std::uint8_t>(texels[i].green());
+      bytes[4 * i + 2] = static_cast<std::uint8_t>(texels[i].red());
+      bytes[4 * i + 3] = static_cast<std::uint8_t>(texels[i].alpha());
+    }
+    mCore.backEnd().uploadTexture(mDeviceTexture, mDeviceWidth, mDeviceHeight, bytes.data());
   }
-  mCore.backEnd().uploadTexture(mDeviceTexture, mDeviceWidth, mDeviceHeight, bytes.data());
+  handTexelsToDevice();
 }
 
 void EGLTextureImp::closeResource(const EGLKey*) {
   DBG_ASSERT(!isChanging());
+  // The device closes but the texture stays: its picture must outlive the device copy.
+  if (mTexelsOnDevice) bringTexelsBack();
   if (d3D8TextureIsOpen()) mCore.backEnd().releaseTexture(mDeviceTexture);
   mDeviceTexture = 0;
   mDeviceWidth = 0;
@@ -102,6 +146,12 @@ void EGLNullTexture::setImage(const EGLImage&) {
   DBG_ERROR("Null texture has no image.");
 }
 const EGLImage& EGLNullTexture::image() const {
+  DBG_ERROR("Null texture has no image.");
+}
+std::int32_t EGLNullTexture::columnCount() const {
+  DBG_ERROR("Null texture has no image.");
+}
+std::int32_t EGLNullTexture::rowCount() const {
   DBG_ERROR("Null texture has no image.");
 }
 EGLVector EGLNullTexture::adress(std::int32_t, std::int32_t) const {

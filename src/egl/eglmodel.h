@@ -17,10 +17,13 @@ class EGLCore;
 
 class EGLTextureImp final : public EGLTexture {
  public:
-  EGLTextureImp(EGLCore& core, const EGLImage& image) : mCore(core), mImage(image) {}
+  EGLTextureImp(EGLCore& core, EGLImage&& image)
+      : mCore(core), mImage(std::move(image)), mColumnCount(mImage.columnCount()), mRowCount(mImage.rowCount()) {}
   void setImage(const EGLImage& image) override;
   EGLVector adress(std::int32_t column, std::int32_t row) const override;
-  const EGLImage& image() const override { return mImage; }
+  const EGLImage& image() const override;
+  std::int32_t columnCount() const override { return mColumnCount; }
+  std::int32_t rowCount() const override { return mRowCount; }
   float adressU(std::int32_t column) const override;
   float adressV(std::int32_t row) const override;
 
@@ -33,12 +36,22 @@ class EGLTextureImp final : public EGLTexture {
 
   bool d3D8TextureIsOpen() const { return 0 != mDeviceTexture; }
   void checkDestroyable() const;
+  // The texture is being closed for good: texels the device holds need not come back.
+  void forgetTexels();
 
  private:
   void createDeviceTexture();
+  // Where the back end gives texels back, the picture lives on the device alone once uploaded:
+  // the pictures are the game's largest data, and a second copy of each would only add to the
+  // game's memory. They come back when asked for, or before the device copy goes away.
+  void handTexelsToDevice();
+  void bringTexelsBack() const;
 
   EGLCore& mCore;
-  EGLImage mImage;
+  mutable EGLImage mImage;  // empty while the texels are on the device alone
+  mutable bool mTexelsOnDevice = false;
+  std::int32_t mColumnCount;  // the picture's size, whether its texels are here or on the device
+  std::int32_t mRowCount;
   EGLHandle mDeviceTexture = 0;
   std::int32_t mDeviceWidth = 0;
   std::int32_t mDeviceHeight = 0;
@@ -52,6 +65,8 @@ class EGLNullTexture final : public EGLTexture {
   void setImage(const EGLImage& image) override;
   EGLVector adress(std::int32_t column, std::int32_t row) const override;
   const EGLImage& image() const override;
+  std::int32_t columnCount() const override;
+  std::int32_t rowCount() const override;
   float adressU(std::int32_t column) const override;
   float adressV(std::int32_t row) const override;
   void switchOn(const EGLKey* switchKey) override;

@@ -359,6 +359,21 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glBindTexture(GL_TEXTURE_2D, mTexture);
   }
 
+  bool givesTexelsBack() const override { return true; }
+
+  void readTexture(EGLHandle texture, std::int32_t width, std::int32_t height, std::uint8_t* bgra) override {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint level0Width = 0, level0Height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level0Width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level0Height);
+    // The texture was made at this size; anything else would write past the caller's texels.
+    DBG_ASSERT("Texture read back at its own size." && (level0Width == width) && (level0Height == height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    glBindTexture(GL_TEXTURE_2D, mTexture);
+    checkGL("Reading a texture back");
+  }
+
   void releaseTexture(EGLHandle texture) override {
     if (mTexture == texture) mTexture = 0;
     glDeleteTextures(1, &texture);

@@ -35,8 +35,8 @@ EGLSpriteType::EGLSpriteType(EGL* egl, EGLBlender* blender, EGLTexture* texture,
 void EGLSpriteType::openStream() {
   DBG_ASSERT(0 == mModels.size());
   DBG_ASSERT(0 == mStream);
-  const std::int32_t TEXTURE_COLUMN_COUNT = mTexture->image().columnCount();
-  const std::int32_t TEXTURE_ROW_COUNT = mTexture->image().rowCount();
+  const std::int32_t TEXTURE_COLUMN_COUNT = mTexture->columnCount();
+  const std::int32_t TEXTURE_ROW_COUNT = mTexture->rowCount();
   DBG_ASSERT(0 == (TEXTURE_COLUMN_COUNT % mFrameColumnCount));
   DBG_ASSERT(0 == (TEXTURE_ROW_COUNT % mFrameRowCount));
   const std::int32_t frameWidth = TEXTURE_COLUMN_COUNT / mFrameColumnCount;

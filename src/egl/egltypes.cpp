@@ -25,6 +25,25 @@ EGLImage::EGLImage(const EGLImage& other) {
   DBG_ASSERT(invariant());
 }
 
+EGLImage::EGLImage(EGLImage&& other) noexcept
+    : mColumnCount(other.mColumnCount), mRowCount(other.mRowCount), mTexels(std::move(other.mTexels)) {
+  other.mColumnCount = 0;
+  other.mRowCount = 0;
+  other.mTexels.clear();
+}
+
+EGLImage& EGLImage::operator=(EGLImage&& other) noexcept {
+  if (this != &other) {
+    mColumnCount = other.mColumnCount;
+    mRowCount = other.mRowCount;
+    mTexels = std::move(other.mTexels);
+    other.mColumnCount = 0;
+    other.mRowCount = 0;
+    other.mTexels.clear();
+  }
+  return *this;
+}
+
 EGLImage& EGLImage::operator=(const EGLImage& other) {
   DBG_ASSERT(invariant());
   DBG_ASSERT(other.invariant());
@@ -133,18 +152,24 @@ void loadImage(const std::string& fileName, EGLImage& image) {
   DBG_ASSERT("Image file holds every texel." && (texelCount <= texelsInFile));
 
   const std::size_t texelBytes = static_cast<std::size_t>(texelCount) * 4u;
-  std::unique_ptr<unsigned char[]> fileData(new (std::nothrow) unsigned char[texelBytes + 1]);
-  DBG_ASSERT("Memory allocated successfully." && fileData);
-  inputFile.read(reinterpret_cast<char*>(fileData.get()), static_cast<std::streamsize>(texelBytes));
-  DBG_ASSERT("Image file texels read successfully." && inputFile.good());
+  bool allocated = true;
+  try {
+    image.resize(columnCount, rowCount);
+  } catch (const std::bad_alloc&) {
+    allocated = false;
+  }
+  DBG_ASSERT("Memory allocated successfully." && allocated);
+  if (0 == texelCount) return;
 
-  image.resize(columnCount, rowCount);
-  const unsigned char* texel = fileData.get();
-  for (std::int32_t row = 0; row < rowCount; ++row) {
-    for (std::int32_t column = 0; column < columnCount; ++column) {
-      image.texel(column, row) = EGLColor(readBigEndian(texel));
-      texel += 4;
-    }
+  // The file's bytes go straight into the image's texels and are turned into colours where they
+  // lie, four bytes at a time: the largest pictures are several MiB, and a second buffer of that
+  // size would only raise the game's peak memory at start-up.
+  EGLColor* texels = &image.texel(0, 0);
+  inputFile.read(reinterpret_cast<char*>(texels), static_cast<std::streamsize>(texelBytes));
+  DBG_ASSERT("Image file texels read successfully." && inputFile.good());
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(texels);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(texelCount); ++i) {
+    texels[i] = EGLColor(readBigEndian(bytes + 4 * i));
   }
 }
 

@@ -93,7 +93,7 @@ void openTextures() {
     EGLImage image;
     const std::string path = egcFindDataFile(record.fileName);
     egcReadDataFile(path, [&] { loadImage(path, image); });
-    fTextures[record.id] = fEGL->openTexture(image);
+    fTextures[record.id] = fEGL->openTexture(std::move(image));
   }
   DBG_ASSERT(texturesAreOpen());
 }

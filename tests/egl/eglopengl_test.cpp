@@ -376,6 +376,40 @@ TEST_F(OpenGL, CloseAndOpenShowTheSamePicture) {
   EXPECT_EQ(after.texel(150, 150), EGLColor(0xFFFFFF00u));
 }
 
+// The device keeps the only copy of an uploaded picture; the texture's image is still the picture,
+// before and after the device closes, and a new image of another size replaces it whole.
+TEST_F(OpenGL, ATexturesImageSurvivesOnTheDeviceAndThroughAClose) {
+  EGLImage image;
+  image.resize(8, 8);
+  for (std::int32_t row = 0; row < 8; ++row) {
+    for (std::int32_t column = 0; column < 8; ++column) {
+      // Every byte differs and alpha is not opaque: a swapped channel or row shows.
+      image.texel(column, row) = EGLColor(0x11u * column, 0x20u + row, 0x40u + 8u * row + column, 0xC0u - column);
+    }
+  }
+  EGLImage moved = image;
+  EGLTexture* texture = egl->openTexture(std::move(moved));
+  EXPECT_EQ(moved.columnCount(), 0) << "the texels were taken over, not copied";
+  EXPECT_EQ(texture->columnCount(), 8);
+  EXPECT_EQ(texture->rowCount(), 8);
+  EXPECT_EQ(texture->image().texels(), image.texels());
+
+  egl->close();
+  EXPECT_EQ(texture->image().texels(), image.texels()) << "brought back before the device went";
+  openWindowed();
+  EXPECT_EQ(texture->image().texels(), image.texels());
+
+  EGLImage larger;
+  larger.resize(16, 16);
+  for (std::int32_t i = 0; i < 16; ++i) larger.texel(i, i) = EGLColor(0xFF123456u);
+  egl->beginChange(texture);
+  texture->setImage(larger);
+  egl->endChange(texture);
+  EXPECT_EQ(texture->columnCount(), 16);
+  EXPECT_EQ(texture->image().texels(), larger.texels());
+  EXPECT_FLOAT_EQ(texture->adressU(0), 0.5f / 16.0f);
+}
+
 TEST_F(OpenGL, PresentHoldsTheLoopToTheRefreshRate) {
   const std::int32_t rate = egl->device()->rate();
   const double period = 1.0 / ((rate > 0) ? rate : 60);

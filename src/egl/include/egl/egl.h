@@ -146,6 +146,10 @@ class EGLTexture : public EGLObject {
   // addresses just outside 0..1.
   virtual EGLVector adress(std::int32_t column, std::int32_t row) const = 0;
   virtual const EGLImage& image() const = 0;
+  // The image's size, without asking for its texels (which may have to come back from the
+  // device first).
+  virtual std::int32_t columnCount() const = 0;
+  virtual std::int32_t rowCount() const = 0;
   virtual float adressU(std::int32_t column) const = 0;
   virtual float adressV(std::int32_t row) const = 0;
 };
@@ -264,6 +268,8 @@ class EGL {
   // A plain stream if indexCount <= 0, an indexed one otherwise.
   virtual EGLStream* openStream(std::int32_t format, std::int32_t vertexCount, std::int32_t indexCount) = 0;
   virtual EGLTexture* openTexture(const EGLImage& image) = 0;
+  // The same, taking the image's texels over instead of copying them.
+  virtual EGLTexture* openTexture(EGLImage&& image) = 0;
   virtual EGLTransform* openTransform() = 0;
   virtual EGLSpace* openSpace(float left, float right, float bottom, float top) = 0;
   virtual EGLModel* openModel(EGLStream* stream, EGLRange range, EGLInterpretation* interpretation,

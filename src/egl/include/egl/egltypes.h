@@ -58,7 +58,11 @@ class EGLImage {
  public:
   EGLImage() = default;
   EGLImage(const EGLImage& other);
+  // Takes the texels over, leaving other an empty image: a picture of several MiB is not copied
+  // on its way from the file into a texture.
+  EGLImage(EGLImage&& other) noexcept;
   EGLImage& operator=(const EGLImage& other);
+  EGLImage& operator=(EGLImage&& other) noexcept;
   ~EGLImage();
 
   bool invariant() const;
