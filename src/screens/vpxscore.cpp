@@ -1,6 +1,7 @@
 #include "screens/vpxscore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +101,14 @@ std::string scoreFilePath() {
     folder = dataHome;
   } else {
     const char* home = std::getenv("HOME");
-    folder = std::filesystem::path(home ? home : "") / ".local" / "share";
+    if (!home || home[0] != '/') {
+      // Without HOME the account's own home folder is the player's; a relative path would put
+      // the hall of fame wherever the game happened to be started.
+      const struct passwd* account = getpwuid(getuid());
+      home = (account && account->pw_dir && account->pw_dir[0] == '/') ? account->pw_dir : nullptr;
+    }
+    if (!home) return "";
+    folder = std::filesystem::path(home) / ".local" / "share";
   }
   return (folder / "vorplex" / SCORE_FILE_NAME).string();
 }
@@ -234,10 +242,29 @@ std::string asideName(const std::string& path) {
 }
 }  // namespace
 
-std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath) {
+std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath,
+                                          bool* savesHere) {
+  if (savesHere) *savesHere = true;
+  // Play on the starting table and never write at path: what is there must not be lost.
+  auto startingTableOnly = [&] {
+    if (savesHere) *savesHere = false;
+    std::vector<VPXScoreEntry> starting = readScoreFile(startingPath);
+    sortScoreEntries(starting);
+    return starting;
+  };
+  if (path.empty()) {
+    say("no folder for the hall of fame (neither XDG_DATA_HOME nor a home folder); it is not saved.");
+    return startingTableOnly();
+  }
   removeStaleTemporaries(path);
   std::error_code code;
-  if (std::filesystem::exists(path, code)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    // A folder, a pipe or a device: reading could wait for ever and writing would replace it.
+    say("the hall of fame " + path + " is not a file; it is left as it is and the starting table is used.");
+    return startingTableOnly();
+  }
+  if (std::filesystem::exists(status)) {
     std::ifstream file(path, std::ios::binary);
     if (file.is_open()) {
       std::vector<VPXScoreEntry> entries;
@@ -255,12 +282,12 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
         say("the hall of fame " + path + " is damaged (" + failure + ") and cannot be moved aside (" +
             systemError() + "); the starting table is used.");
         // Writing over it would lose it: play on the starting table without saving here.
-        std::vector<VPXScoreEntry> starting = readScoreFile(startingPath);
-        sortScoreEntries(starting);
-        return starting;
+        return startingTableOnly();
       }
     } else {
       say("cannot read the hall of fame " + path + " (" + systemError() + "); the starting table is used.");
+      // It may only be unreadable for now; replacing it would lose it for good.
+      return startingTableOnly();
     }
   }
   std::vector<VPXScoreEntry> entries = readScoreFile(startingPath);
@@ -322,6 +349,7 @@ class VPXPlate {
 };
 
 std::string fScoreFilePath;
+bool fSavesScores = true;  // false when the file found must be left as it is
 std::vector<VPXScoreEntry> fScoreEntries;
 std::vector<VPXScoreRecord*> fScoreRecordVector;
 EGLLabel* fTitle = nullptr;
@@ -368,7 +396,7 @@ void openScoreTable() {
   DBG_ASSERT(!scoreTableInvariant());
   DBG_ASSERT(fScoreRecordVector.empty());
   fScoreFilePath = scoreFilePath();
-  fScoreEntries = loadScoreTable(fScoreFilePath, egcFindDataFile(SCORE_FILE_NAME));
+  fScoreEntries = loadScoreTable(fScoreFilePath, egcFindDataFile(SCORE_FILE_NAME), &fSavesScores);
   for (std::size_t i = 0; i < fScoreEntries.size(); ++i) {
     fScoreRecordVector.push_back(createRecord(static_cast<std::int32_t>(i + 1), fScoreEntries[i]));
   }
@@ -411,7 +439,11 @@ void updateScoreTable(const std::string& name, std::int32_t score) {
     record->pointsLabel->setText(pointsText(fScoreEntries[i].score));
   }
   std::string error;
-  if (!writeScoreFile(fScoreFilePath, fScoreEntries, error)) say("cannot save the hall of fame: " + error);
+  if (!fSavesScores) {
+    say("the new entry is not saved: the hall of fame " + fScoreFilePath + " was left as it was found.");
+  } else if (!writeScoreFile(fScoreFilePath, fScoreEntries, error)) {
+    say("cannot save the hall of fame: " + error);
+  }
 }
 
 void drawScoreTable() {

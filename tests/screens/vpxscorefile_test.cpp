@@ -1,6 +1,8 @@
 // The hall of fame's file: reading, ranking, entering a score, the atomic rewrite and what
 // start-up does with a missing, damaged or unwritable file.
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -236,6 +239,43 @@ TEST_F(TempFolder, AnUnwritableFolderCostsOnlyTheSaving) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// What is found at the table's place and cannot be read as a table is never written over, not
+// even when a new entry is made later: the starting table is played and the entry not saved.
+TEST_F(TempFolder, WhatCannotBeReadOrMovedAsideIsNeverWrittenOver) {
+  const std::string starting = path("starting.txt");
+  writeText(starting, records(ten(1)));
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // puts something at the table's place
+  };
+  const Case cases[] = {
+      {"a pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& at) { fs::create_directories(at + "/inside"); }},
+      {"no place at all", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = path(std::string("place-") + c.name);
+    fs::create_directories(folder);
+    const std::string target = std::string(c.name) == "no place at all" ? "" : folder + "/highscores.txt";
+    if (!target.empty()) c.make(target);
+    bool savesHere = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScoreTable(target, starting, &savesHere), ten(1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(savesHere);
+    if (!target.empty()) {
+      EXPECT_FALSE(fs::is_regular_file(target)) << "left as it was";
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing beside it";
+    }
+  }
+  bool savesHere = false;
+  EXPECT_EQ(loadScoreTable(path("fresh/highscores.txt"), starting, &savesHere), ten(1));
+  EXPECT_TRUE(savesHere) << "a missing table is made and saved";
+}
+
 TEST(VPXScoreFile, LivesInThePlayersDataFolder) {
   const char* savedHome = std::getenv("HOME");
   const char* savedData = std::getenv("XDG_DATA_HOME");
@@ -247,6 +287,18 @@ TEST(VPXScoreFile, LivesInThePlayersDataFolder) {
   EXPECT_EQ(scoreFilePath(), "/home/player/.local/share/vorplex/highscores.txt");
   unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(scoreFilePath(), "/home/player/.local/share/vorplex/highscores.txt");
+  // Without HOME (or with a relative one) the account's home folder, never the working folder.
+  const struct passwd* account = getpwuid(getuid());
+  ASSERT_TRUE(account && account->pw_dir);
+  const std::string accountFile = std::string(account->pw_dir) + "/.local/share/vorplex/highscores.txt";
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    if (value) {
+      setenv("HOME", value, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    EXPECT_EQ(scoreFilePath(), accountFile) << (value ? value : "(unset)");
+  }
   if (savedHome) setenv("HOME", home.c_str(), 1);
   if (savedData) setenv("XDG_DATA_HOME", data.c_str(), 1);
 }

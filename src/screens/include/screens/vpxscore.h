@@ -41,7 +41,8 @@ void PrintTo(const VPXScoreEntry& entry, std::ostream* out);
 // ---- The file ---------------------------------------------------------------------------------
 
 // $XDG_DATA_HOME/vorplex/highscores.txt when the variable holds an absolute path, otherwise
-// $HOME/.local/share/vorplex/highscores.txt.
+// $HOME/.local/share/vorplex/highscores.txt, with the account's home folder when HOME is not an
+// absolute path either; empty when there is no home folder at all.
 std::string scoreFilePath();
 
 // Reads ten records. Returns null when they were read, otherwise the text of the check the
@@ -71,8 +72,12 @@ std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const 
 // The table for start-up: the file at path, created from the starting table when missing; a
 // damaged file is moved aside (to path + ".damaged", or with a number after it when that name
 // is taken) and replaced by the starting table. Problems with the player's folder are one line
-// on standard error each; a damaged starting table raises its check.
-std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath);
+// on standard error each; a damaged starting table raises its check. A file that is there but
+// cannot be read, or is damaged and cannot be moved aside, or is not a file at all, is left
+// untouched: the starting table is used and savesHere (if given) is set to false, so that
+// nothing is ever written over it. An empty path (no folder for the table) is played the same.
+std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath,
+                                          bool* savesHere = nullptr);
 
 // ---- The table ---------------------------------------------------------------------------------
 
