@@ -396,7 +396,9 @@ void openScoreTable() {
   DBG_ASSERT(!scoreTableInvariant());
   DBG_ASSERT(fScoreRecordVector.empty());
   fScoreFilePath = scoreFilePath();
-  fScoreEntries = loadScoreTable(fScoreFilePath, egcFindDataFile(SCORE_FILE_NAME), &fSavesScores);
+  // Only the starting table, one of the game's data files, can make this fail: name it.
+  const std::string startingPath = egcFindDataFile(SCORE_FILE_NAME);
+  fScoreEntries = egcReadDataFile(startingPath, [&] { return loadScoreTable(fScoreFilePath, startingPath, &fSavesScores); });
   for (std::size_t i = 0; i < fScoreEntries.size(); ++i) {
     fScoreRecordVector.push_back(createRecord(static_cast<std::int32_t>(i + 1), fScoreEntries[i]));
   }

@@ -168,8 +168,10 @@ Program::Program(const VirtualScreen& screen, const std::vector<std::string>& ar
 }
 
 Program::Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                 const std::string& workingDirectory) {
-  start(argv, environment, {"DISPLAY", "WAYLAND_DISPLAY"}, workingDirectory);
+                 const std::string& workingDirectory, const std::vector<std::string>& alsoUnset) {
+  std::vector<std::string> unset{"DISPLAY", "WAYLAND_DISPLAY"};
+  unset.insert(unset.end(), alsoUnset.begin(), alsoUnset.end());
+  start(argv, environment, unset, workingDirectory);
 }
 
 void Program::start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,

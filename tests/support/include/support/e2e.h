@@ -69,9 +69,9 @@ class Program {
   Program(const VirtualScreen& screen, const std::vector<std::string>& argv,
           const std::map<std::string, std::string>& environment = {},
           const std::string& workingDirectory = "");
-  // Without any display: DISPLAY and WAYLAND_DISPLAY are removed.
+  // Without any display: DISPLAY and WAYLAND_DISPLAY are removed, and the variables in alsoUnset.
   Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-          const std::string& workingDirectory = "");
+          const std::string& workingDirectory = "", const std::vector<std::string>& alsoUnset = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
