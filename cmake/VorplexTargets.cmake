@@ -18,6 +18,10 @@ if(VORPLEX_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vorplex_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VORPLEX_FUZZ)
+  # Every library the fuzz targets reach reports its coverage to libFuzzer.
+  target_compile_options(vorplex_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # vorplex_library(NAME <folder> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Makes the static library vorplex_<folder> (alias vorplex::<folder>) whose public headers live

@@ -150,7 +150,7 @@ class EGLCore final : public EGL {
   std::unique_ptr<EGLBackEnd> mBackEnd;
   std::vector<EGLMatrix> mMatrixStack;
   std::int32_t mPrimitiveType = 0;
-  void* mWindowHandle;
+  [[maybe_unused]] void* mWindowHandle;  // the back end holds the window it draws into
   bool mDeviceIsOpen = false;
   EGLMatrix mProjection;
 
