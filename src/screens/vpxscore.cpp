@@ -118,7 +118,9 @@ const char* readScoreEntries(std::istream& file, std::vector<VPXScoreEntry>& ent
   while (entries.size() < SCORE_RECORD_COUNT) {
     VPXScoreEntry entry;
     std::getline(file, entry.name);
-    if (!entry.name.empty() && entry.name.back() == '\r') entry.name.pop_back();
+    // Every CR at the end goes, not just one: a name that kept one would lose it the next time
+    // the table is saved and read.
+    while (!entry.name.empty() && entry.name.back() == '\r') entry.name.pop_back();
     file >> entry.score;
     const bool notANumber = file.fail() && !file.eof();
     file.ignore(MAX_LINE_LENGTH, '\n');

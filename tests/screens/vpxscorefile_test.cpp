@@ -83,6 +83,8 @@ TEST(VPXScoreFile, ReadsTenRecordsAndRanksThemOrRefusesADamagedFile) {
   const Case cases[] = {
       {"unsorted, with equal scores in file order", records(unsorted), nullptr},
       {"CR LF line ends", records(unsorted, "\r\n"), nullptr},
+      // Every CR before the line feed goes, or a name read and saved again would change.
+      {"several CRs before each line feed", records(unsorted, "\r\r\n"), nullptr},
       {"a signed score after blanks", signedScores, nullptr},
       {"anything after the tenth record", records(unsorted) + "Extra\n99999\n", nullptr},
       {"nine records", records(nine), "!file.eof()"},
