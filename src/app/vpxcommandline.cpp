@@ -20,6 +20,10 @@ const OptionRow OPTION_ROWS[] = {
      [](VPXCommandLine& c, const std::string&) { c.options.windowed = true; }},
     {"frame-stats", nullptr, "at exit, print frame-time statistics to standard error",
      [](VPXCommandLine& c, const std::string&) { c.options.frameStats = true; }},
+    {"record", "FILE", "play, and write everything the game read into FILE",
+     [](VPXCommandLine& c, const std::string& value) { c.options.recordFile = value; }},
+    {"replay", "FILE", "replay the game recorded in FILE and print its score",
+     [](VPXCommandLine& c, const std::string& value) { c.options.replayFile = value; }},
     {"help", nullptr, "show this help and exit",
      [](VPXCommandLine& c, const std::string&) {
        if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_HELP;
@@ -94,8 +98,12 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (equals != std::string::npos) {
       return usageError(std::string("option '--") + row->name + "' doesn't allow an argument");
     }
+    if (row->valueName && value.empty())
+      return usageError(std::string("option '--") + row->name + "' requires an argument");
     row->apply(result, value);
   }
+  if (!result.options.recordFile.empty() && !result.options.replayFile.empty())
+    return usageError("options '--record' and '--replay' cannot be used together");
   return result;
 }
 

@@ -62,6 +62,20 @@ TEST(VPXCommandLine, ReadsOptionsTheGnuWay) {
   }
 }
 
+TEST(VPXCommandLine, RecordAndReplayTakeAFileEachButNotTogether) {
+  EXPECT_EQ(parseCommandLine({"--record", "game.vpr"}).options.recordFile, "game.vpr");
+  EXPECT_EQ(parseCommandLine({"--record=game.vpr", "--windowed"}).options.recordFile, "game.vpr");
+  EXPECT_EQ(parseCommandLine({"--repl", "old.vpr"}).options.replayFile, "old.vpr");
+  EXPECT_EQ(parseCommandLine({"--rec=x"}).options.recordFile, "x");
+  EXPECT_EQ(parseCommandLine({"--re", "x"}).error, "option '--re' is ambiguous");
+  EXPECT_EQ(parseCommandLine({"--replay"}).error, "option '--replay' requires an argument");
+  EXPECT_EQ(parseCommandLine({"--record="}).error, "option '--record' requires an argument");
+  const VPXCommandLine both = parseCommandLine({"--record", "a", "--replay", "b"});
+  EXPECT_EQ(both.outcome, VPXCommandLine::USAGE_ERROR);
+  EXPECT_EQ(both.error, "options '--record' and '--replay' cannot be used together");
+  EXPECT_EQ(replyTo(both).status, 2);
+}
+
 TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWithStatusTwo) {
   const VPXCommandLineReply help = replyTo(parseCommandLine({"--help"}));
   EXPECT_EQ(help.status, 0);
@@ -82,7 +96,7 @@ TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWit
 TEST(VPXCommandLine, TheUsageNamesEveryOptionAndTheKeysThatSwitchTheDisplay) {
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("Usage: vorplex [OPTION]...\n", 0), 0u);
-  for (const char* option : {"--windowed", "--frame-stats", "--help", "--version"}) {
+  for (const char* option : {"--windowed", "--frame-stats", "--record=FILE", "--replay=FILE", "--help", "--version"}) {
     EXPECT_THAT(usage, HasSubstr(std::string("\n  ") + option + " ")) << option;
   }
   EXPECT_THAT(usage, HasSubstr("F11 or Alt+Enter"));

@@ -11,6 +11,8 @@
 struct VPXOptions {
   bool windowed = false;    // start in the 800 x 600 window instead of full screen
   bool frameStats = false;  // print the frame-time statistics line at exit
+  std::string recordFile;   // --record: write the game down into this file
+  std::string replayFile;   // --replay: run the program on this record
 };
 
 struct VPXCommandLine {
