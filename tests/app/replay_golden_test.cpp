@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the golden games ended with when they were recorded.
-constexpr std::int64_t GOLDEN_FULL_FRAMES = 0;
+constexpr std::int64_t GOLDEN_FULL_FRAMES = 8695;
 constexpr std::int32_t GOLDEN_FULL_SCORE = 0;
-constexpr std::int64_t GOLDEN_SHORT_FRAMES = 0;
+constexpr std::int64_t GOLDEN_SHORT_FRAMES = 395;
 constexpr std::int32_t GOLDEN_SHORT_SCORE = 0;
 
 RPLRecord readGolden(const std::string& name) {

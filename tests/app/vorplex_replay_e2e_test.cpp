@@ -170,7 +170,7 @@ TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
     recordSession(screen, home, fs::path(folder) / "full-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
       startAndShoot(desktop);
       // Nobody defends the tower any more; the name entry comes when the shield is spent.
-      e2e::pause(150.0);
+      e2e::pause(200.0);
       desktop.type("Rex");
       e2e::pause(0.5);
       desktop.key("Return");
