@@ -6,6 +6,7 @@
 #include "app/vpxcoordinator.h"
 #include "app/vpxframestats.h"
 #include "app/vpxmain.h"
+#include "app/vpxreplay.h"
 #include "graphics/vpxgraphics.h"
 
 int main(int argc, char** argv) {
@@ -19,13 +20,22 @@ int main(int argc, char** argv) {
   if (commandLine.options.frameStats) startFrameStats();
   setFrameLimit(commandLine.options.quitAfterFrames);
 
+  const std::int32_t startDeviceID =
+      commandLine.options.windowed ? VPXDevices::WINDOW_DEVICE_ID : VPXDevices::MEDIUM_RESOLUTION_ID;
+  int status = 0;
   try {
-    startUp(commandLine.options.windowed ? VPXDevices::WINDOW_DEVICE_ID : VPXDevices::MEDIUM_RESOLUTION_ID);
-    runMainLoop();
-    shutDown();
+    if (!commandLine.options.replayFile.empty()) {
+      status = runReplay(commandLine.options.replayFile, startDeviceID);
+    } else if (!commandLine.options.recordFile.empty()) {
+      status = runRecording(commandLine.options.recordFile, startDeviceID);
+    } else {
+      startUp(startDeviceID);
+      runMainLoop();
+      shutDown();
+    }
   } catch (const DBGException& e) {
     reportFatalError(e);
   }
   if (frameStats()) std::fprintf(stderr, "%s\n", frameStats()->line().c_str());
-  return 0;
+  return status;
 }

@@ -37,6 +37,10 @@ const OptionRow OPTION_ROWS[] = {
        }
        c.options.quitAfterFrames = frames;
      }},
+    {"record", "FILE", "play, and write everything the game read into FILE",
+     [](VPXCommandLine& c, const std::string& value) { c.options.recordFile = value; }},
+    {"replay", "FILE", "replay the game recorded in FILE and print its score",
+     [](VPXCommandLine& c, const std::string& value) { c.options.replayFile = value; }},
     {"help", nullptr, "show this help and exit",
      [](VPXCommandLine& c, const std::string&) {
        if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_HELP;
@@ -111,10 +115,14 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (equals != std::string::npos) {
       return usageError(std::string("option '--") + row->name + "' doesn't allow an argument");
     }
+    if (row->valueName && value.empty())
+      return usageError(std::string("option '--") + row->name + "' requires an argument");
     row->apply(result, value);
     // A value the option refuses is a usage error like any other: the first one is reported.
     if (VPXCommandLine::USAGE_ERROR == result.outcome) return result;
   }
+  if (!result.options.recordFile.empty() && !result.options.replayFile.empty())
+    return usageError("options '--record' and '--replay' cannot be used together");
   return result;
 }
 

@@ -76,14 +76,15 @@ void endOnStopRequests() {
 }  // namespace
 
 // Each step names itself to the observer (a test) just before it runs.
-void startUp(std::int32_t startDeviceID, const VPXStepObserver& step) {
+void startUp(std::int32_t startDeviceID, const VPXStepObserver& step,
+             const EGCPlatformImplementations& implementations) {
   auto next = [&](const char* name) {
     if (step) step(name);
   };
   // Before the platform opens: its probing for sound and desktops is where the libraries talk.
   routeLibraryLogsToTraceLines();
   next("openPlatform");
-  openPlatform(PRODUCT_NAME, WINDOW_STYLE);
+  openPlatform(PRODUCT_NAME, WINDOW_STYLE, implementations);
   next("openEvents");
   openEvents();
   next("openInput");

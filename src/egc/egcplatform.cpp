@@ -86,6 +86,7 @@ void openPlatform(const std::string& title, std::uint32_t styleFlags,
 
   RNDTool* randomTool = openRandomTool(REGISTER256_GENERATOR, PARK_MILLER_GENERATOR, 0x2FF);
   DBG_ASSERT(randomTool);
+  if (implementations.hasSeed) randomTool->setSeed(static_cast<double>(implementations.seed));
   fRandomTool = randomTool;
 
   DBG_ASSERT(!soundLibraryIsOpen());

@@ -5,6 +5,7 @@
 
 #include "dbg/dbg.h"
 #include "egc/egcplatform.h"
+#include "game/vpxgame.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 
@@ -136,4 +137,19 @@ void deleteAllBullets() {
 
 void deleteAllPills() {
   deleteAll(gameModule().pills);
+}
+
+std::vector<std::array<double, 2>> fieldBodyPositions() {
+  std::vector<std::array<double, 2>> positions;
+  const VPXGameModule& game = gameModule();
+  auto add = [&](const auto& objects) {
+    for (const auto& object : objects) {
+      const SPLVector& p = object->body->position();
+      positions.push_back({p.x(), p.y()});
+    }
+  };
+  add(game.blobs);
+  add(game.bullets);
+  add(game.pills);
+  return positions;
 }

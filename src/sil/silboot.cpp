@@ -3,6 +3,7 @@
 #include "dbg/dbg.h"
 #include "sil/sil.h"
 #include "silheadless_source.h"
+#include "silrecording_source.h"
 #include "silimp.h"
 
 DBG_SOURCE("silboot");
@@ -16,10 +17,12 @@ std::set<SIL*>& openSILs() {
 
 SIL* openSIL(std::int32_t implementation, void* windowHandle) {
   DBG_ASSERT("Valid implementation." && ((implementation == DIRECT_INPUT_IMPLEMENTATION) ||
-                                         (implementation == HEADLESS_INPUT_IMPLEMENTATION)));
+                                         (implementation == HEADLESS_INPUT_IMPLEMENTATION) ||
+                                         (implementation == RECORDING_INPUT_IMPLEMENTATION)));
   DBG_ASSERT("Valid window handle pointer." && windowHandle);
-  SILImp* silImp = (implementation == HEADLESS_INPUT_IMPLEMENTATION) ? new SILHeadless(windowHandle)
-                                                                     : new SILImp(windowHandle);
+  SILImp* silImp = (implementation == HEADLESS_INPUT_IMPLEMENTATION)    ? new SILHeadless(windowHandle)
+                   : (implementation == RECORDING_INPUT_IMPLEMENTATION) ? new SILRecording(windowHandle)
+                                                                        : new SILImp(windowHandle);
   DBG_ASSERT("SIL implementation created successfully." && silImp);
   openSILs().insert(silImp);
   return silImp;

@@ -53,6 +53,10 @@ void assertCooperativeMode(std::int32_t cooperativeMode) {
 }
 }  // namespace
 
+SILDeviceSource* newSDLDeviceSource(void* windowHandle) {
+  return new SDLDeviceSource(windowHandle);
+}
+
 std::int32_t scancodeForSILKey(std::int32_t keyID) {
   if (keyID == SILKey::NO_KEY) return -1;
   // SDL numbers the digits 1..9 first and 0 after them; likewise on the keypad.

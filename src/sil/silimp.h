@@ -21,6 +21,9 @@ class SILDeviceSource {
   virtual void setRelativeMouseMode(bool enabled) = 0;
 };
 
+// A source that reads SDL for the window (an SDL_Window*); owned by the caller.
+SILDeviceSource* newSDLDeviceSource(void* windowHandle);
+
 // The scancode tested for a SIL key id, or -1 for the key that is never down.
 std::int32_t scancodeForSILKey(std::int32_t keyID);
 

@@ -76,7 +76,7 @@ TEST(VPXCommandLine, QuitAfterTakesAPositiveWholeNumberOfFrames) {
       {{"--quit-after=-5"}, 0, "invalid frame count '-5' for '--quit-after'"},
       {{"--quit-after=12abc"}, 0, "invalid frame count '12abc' for '--quit-after'"},
       {{"--quit-after= 12"}, 0, "invalid frame count ' 12' for '--quit-after'"},
-      {{"--quit-after="}, 0, "invalid frame count '' for '--quit-after'"},
+      {{"--quit-after="}, 0, "option '--quit-after' requires an argument"},
       {{"--quit-after=99999999999999999999999"}, 0,
        "invalid frame count '99999999999999999999999' for '--quit-after'"},
       {{"--quit-after"}, 0, "option '--quit-after' requires an argument"},
@@ -95,6 +95,20 @@ TEST(VPXCommandLine, QuitAfterTakesAPositiveWholeNumberOfFrames) {
     }
   }
   EXPECT_EQ(parseCommandLine({}).options.quitAfterFrames, 0) << "no limit unless asked";
+}
+
+TEST(VPXCommandLine, RecordAndReplayTakeAFileEachButNotTogether) {
+  EXPECT_EQ(parseCommandLine({"--record", "game.vpr"}).options.recordFile, "game.vpr");
+  EXPECT_EQ(parseCommandLine({"--record=game.vpr", "--windowed"}).options.recordFile, "game.vpr");
+  EXPECT_EQ(parseCommandLine({"--repl", "old.vpr"}).options.replayFile, "old.vpr");
+  EXPECT_EQ(parseCommandLine({"--rec=x"}).options.recordFile, "x");
+  EXPECT_EQ(parseCommandLine({"--re", "x"}).error, "option '--re' is ambiguous");
+  EXPECT_EQ(parseCommandLine({"--replay"}).error, "option '--replay' requires an argument");
+  EXPECT_EQ(parseCommandLine({"--record="}).error, "option '--record' requires an argument");
+  const VPXCommandLine both = parseCommandLine({"--record", "a", "--replay", "b"});
+  EXPECT_EQ(both.outcome, VPXCommandLine::USAGE_ERROR);
+  EXPECT_EQ(both.error, "options '--record' and '--replay' cannot be used together");
+  EXPECT_EQ(replyTo(both).status, 2);
 }
 
 TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWithStatusTwo) {
@@ -117,7 +131,8 @@ TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWit
 TEST(VPXCommandLine, TheUsageNamesEveryOptionAndTheKeysThatSwitchTheDisplay) {
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("Usage: vorplex [OPTION]...\n", 0), 0u);
-  for (const char* option : {"--windowed", "--frame-stats", "--quit-after=FRAMES", "--help", "--version"}) {
+  for (const char* option :
+       {"--windowed", "--frame-stats", "--quit-after=FRAMES", "--record=FILE", "--replay=FILE", "--help", "--version"}) {
     EXPECT_THAT(usage, HasSubstr(std::string("\n  ") + option + " ")) << option;
   }
   EXPECT_THAT(usage, HasSubstr("F11 or Alt+Enter"));

@@ -244,10 +244,11 @@ TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
 }
 
 TEST(SILBoot, OpensOnlyItsImplementationOnAWindowAndClosesOnlyWhatItOpened) {
-  DBGException wrong = caughtException([] { openSIL(3, &dummyWindow); });
+  DBGException wrong = caughtException([] { openSIL(4, &dummyWindow); });
   EXPECT_STREQ(wrong.description(),
                "\"Valid implementation.\" && ((implementation == DIRECT_INPUT_IMPLEMENTATION) || "
-               "(implementation == HEADLESS_INPUT_IMPLEMENTATION))");
+               "(implementation == HEADLESS_INPUT_IMPLEMENTATION) || "
+               "(implementation == RECORDING_INPUT_IMPLEMENTATION))");
   EXPECT_STREQ(wrong.file(), "silboot");
   EXPECT_STREQ(caughtException([] { openSIL(1, nullptr); }).description(),
                "\"Valid window handle pointer.\" && windowHandle");

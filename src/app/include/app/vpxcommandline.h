@@ -12,6 +12,8 @@ struct VPXOptions {
   bool windowed = false;    // start in the 800 x 600 window instead of full screen
   bool frameStats = false;  // print the frame-time statistics line at exit
   long quitAfterFrames = 0;  // end by itself after this many presented frames; 0: never
+  std::string recordFile;   // --record: write the game down into this file
+  std::string replayFile;   // --replay: run the program on this record
 };
 
 struct VPXCommandLine {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbg/dbg.h"
+#include "egc/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 
 inline constexpr const char* PRODUCT_NAME = "Vorplex 1.0";
@@ -17,8 +18,10 @@ inline constexpr const char* FATAL_REPORT_CAPTION = "Vorplex unrecoverable error
 using VPXStepObserver = std::function<void(const char* step)>;
 
 // Opens every module, the platform first and the coordinator last, the graphics in the given
-// display mode (a VPXDevices id; the window when the player asked for it).
-void startUp(std::int32_t startDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID, const VPXStepObserver& step = {});
+// display mode (a VPXDevices id; the window when the player asked for it), the platform on the
+// given back ends (a recorded game's input and seed).
+void startUp(std::int32_t startDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID, const VPXStepObserver& step = {},
+             const EGCPlatformImplementations& implementations = {});
 // Closes them in the reverse order.
 void shutDown(const VPXStepObserver& step = {});
 

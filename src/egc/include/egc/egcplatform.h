@@ -13,11 +13,16 @@ class SSL;
 class EGL;
 
 // Which back end each library of the platform runs on. The defaults are the real ones; tests and
-// replays choose the headless graphics and input and the recording sound.
+// replays choose the headless graphics and input and the recording sound, recorded games the
+// recording input.
 struct EGCPlatformImplementations {
   std::int32_t graphics = 1;  // an EGLImplementation
   std::int32_t input = 1;     // a SIL implementation
   std::int32_t sound = 1;     // an SSLImplementations value
+  // The random tool's seed: made from the clock and the calendar (seed flags 0x2FF), unless
+  // given here (a recorded game's).
+  bool hasSeed = false;
+  std::uint32_t seed = 0;
 };
 
 void openPlatform(const std::string& title, std::uint32_t styleFlags);

@@ -9,7 +9,9 @@
 // reloads, GAME_FRAME draws, MENU_OPENED / MENU_CLOSED pause and resume, QUIT ends the machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 // Builds the physics system, the shield, gravity, clip and drawing objects and starts the game
 // machine in its idle state.
@@ -32,3 +34,7 @@ class VPXGameScore {
 };
 
 VPXGameScore& gameScore();
+
+// Where the bodies of the field are (x, y in world units): the blobs, then the bullets, then the
+// pills, each in the order the game keeps them. For checks that two runs played alike.
+std::vector<std::array<double, 2>> fieldBodyPositions();

@@ -1,0 +1,14 @@
+// The recording input back end: reads the desktop's devices as the standard back end does, and
+// keeps what each update read in the headless back end's terms, so that a recorder can write it
+// down and a replay can hand the same to a headless input library (sil/silheadless.h).
+#pragma once
+
+#include <cstdint>
+
+#include "sil/silheadless.h"
+
+inline constexpr std::int32_t RECORDING_INPUT_IMPLEMENTATION = 3;
+
+// What the last update of a recording input library read: the focus, the motion of that update,
+// the buttons, and the keys of the key table that were down.
+const SILHeadlessDevices& silRecordedDevices();

@@ -1,0 +1,195 @@
+// Recorded games end to end: the program records a session a player plays on a virtual screen
+// (xdotool), and replays it on its own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+struct Folder {
+  fs::path path;
+  explicit Folder(const std::string& what)
+      : path(fs::temp_directory_path() / ("vorplex-replay-e2e-" + std::to_string(::getpid()) + "-" + what)) {
+    fs::remove_all(path);
+    fs::create_directories(path / "vorplex");
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+const char* const TABLE =
+    "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
+    "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
+
+// Plays the script on a recording program in a window and closes it; answers the record's path.
+void recordSession(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record,
+                   const std::function<void(e2e::Desktop&, const std::string&)>& script) {
+  e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()},
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}});
+  e2e::Desktop desktop(screen);
+  const std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << game.standardError();
+  desktop.focus(id);
+  e2e::pause(1.0);
+  script(desktop, id);
+  desktop.closeWindow(id);
+  ASSERT_EQ(game.wait(20.0), 0) << game.standardError();
+  EXPECT_EQ(game.standardError(), "");
+  ASSERT_TRUE(fs::exists(record));
+}
+
+struct Replayed {
+  int status = -1;
+  std::string output;
+  std::string error;
+};
+
+Replayed replay(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
+  e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()},
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}});
+  Replayed result;
+  result.status = game.wait(300.0);
+  result.output = game.standardOutput();
+  result.error = game.standardError();
+  return result;
+}
+
+// Start a game with the button's release, aim about and fire a few shots.
+void startAndShoot(e2e::Desktop& desktop) {
+  desktop.mouseDown(1);
+  e2e::pause(0.3);
+  desktop.mouseUp(1);
+  e2e::pause(1.0);
+  for (int shot = 0; shot < 6; ++shot) {
+    desktop.mouseMoveRelative(shot % 2 ? 40 : -30, shot % 3 ? -25 : 35);
+    e2e::pause(0.2);
+    desktop.mouseDown(1);
+    e2e::pause(0.3);
+    desktop.mouseUp(1);
+    e2e::pause(0.3);
+  }
+}
+
+TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
+  Folder home("short");
+  const fs::path table = home.path / "vorplex" / "highscores.txt";
+  {
+    std::ofstream file(table);
+    file << TABLE;
+  }
+  const fs::path record = home.path / "short.vpr";
+  e2e::VirtualScreen screen(1024, 768);
+  recordSession(screen, home, record, [](e2e::Desktop& desktop, const std::string&) {
+    startAndShoot(desktop);
+    // Some typing and the menu opened and closed on the way.
+    desktop.type("ab");
+    desktop.key("Escape");
+    e2e::pause(0.5);
+    desktop.key("Escape");
+    e2e::pause(2.0);
+  });
+  if (const char* keep = std::getenv("VORPLEX_KEEP_RECORD")) fs::copy_file(record, keep, fs::copy_options::overwrite_existing);
+  EXPECT_LT(fs::file_size(record), 200u * 1024u);
+
+  const std::string before = fileText(table);
+  const Replayed first = replay(screen, home, record);
+  const Replayed second = replay(screen, home, record);
+  EXPECT_EQ(first.status, 0) << first.error;
+  EXPECT_EQ(second.status, 0) << second.error;
+  EXPECT_THAT(first.output, MatchesRegex("replay: frames=[1-9][0-9]* score=[0-9]+ field=[0-9a-f]{16}\n"));
+  EXPECT_EQ(first.output, second.output) << "the same frames, score and field";
+  EXPECT_EQ(first.error, "");
+  EXPECT_EQ(fileText(table), before) << "a replay never writes the hall of fame";
+}
+
+TEST(VorplexReplay, DamagedAndForeignRecordsAreRefusedWithTheirReason) {
+  Folder home("refused");
+  e2e::VirtualScreen screen(800, 600);
+  const fs::path foreign = home.path / "foreign.vpr";
+  {
+    std::ofstream file(foreign);
+    file << TABLE;
+  }
+  Replayed refused = replay(screen, home, foreign);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.error, "vorplex: cannot replay " + foreign.string() + ": not a Vorplex record\n");
+  EXPECT_EQ(refused.output, "");
+
+  const fs::path missing = home.path / "missing.vpr";
+  refused = replay(screen, home, missing);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.error, "vorplex: cannot replay " + missing.string() + ": No such file or directory\n");
+
+  const fs::path older = home.path / "older.vpr";
+  {
+    // A record of Vorplex 0.9: the right magic and format, another game version.
+    std::ofstream file(older, std::ios::binary);
+    file.write("VPXRECRD\x01\x00\x03"
+               "0.9",
+               14);
+  }
+  refused = replay(screen, home, older);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.error, "vorplex: cannot replay " + older.string() + ": made by Vorplex 0.9, this is 1.0\n");
+}
+
+// Not part of the suite: records the golden games kept in tests/app/records. Run with
+//   VORPLEX_RECORDS_DIR=<source>/tests/app/records test_app_e2e --gtest_also_run_disabled_tests
+//       --gtest_filter='*RecordGoldenGames*'
+// and update the expected frames and scores in replay_golden_test.cpp.
+TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
+  const char* folder = std::getenv("VORPLEX_RECORDS_DIR");
+  ASSERT_NE(folder, nullptr);
+  e2e::VirtualScreen screen(1024, 768);
+  {
+    // A whole game: a few shots, the shield falls, a name goes into the hall of fame.
+    Folder home("golden-full");
+    std::ofstream(home.path / "vorplex" / "highscores.txt") << TABLE;
+    recordSession(screen, home, fs::path(folder) / "full-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
+      startAndShoot(desktop);
+      // Nobody defends the tower any more; the name entry comes when the shield is spent.
+      e2e::pause(200.0);
+      desktop.type("Rex");
+      e2e::pause(0.5);
+      desktop.key("Return");
+      e2e::pause(1.0);
+    });
+  }
+  {
+    // Shots and the menu, closed in the middle of a game.
+    Folder home("golden-short");
+    recordSession(screen, home, fs::path(folder) / "short-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
+      startAndShoot(desktop);
+      desktop.key("Escape");
+      e2e::pause(0.5);
+      desktop.key("Down");
+      e2e::pause(0.3);
+      desktop.key("Escape");
+      e2e::pause(2.0);
+    });
+  }
+}
+
+}  // namespace
