@@ -35,7 +35,8 @@ bool nameEntryShows() {
 EGLVector live(float x, float y) {
   const float length = std::hypot(x, y);
   if (length <= VPXGamepadSettings::DEAD_ZONE) return EGLVector{0.0f, 0.0f};
-  const float scaled = std::min(1.0f, (length - VPXGamepadSettings::DEAD_ZONE) / (1.0f - VPXGamepadSettings::DEAD_ZONE));
+  const float scaled =
+      std::min(1.0f, (length - VPXGamepadSettings::DEAD_ZONE) / (1.0f - VPXGamepadSettings::DEAD_ZONE));
   return EGLVector{x / length * scaled, y / length * scaled};
 }
 
@@ -67,7 +68,8 @@ class VPXGamepad : public SILGameControllerListener {
         controller.axis(SILGameController::RIGHT_TRIGGER_AXIS) >= VPXGamepadSettings::TRIGGER_THRESHOLD;
     setControllerFireDown(triggered || mAFires);
     aim(controller);
-    const bool offers = controller.isConnected() && nameEntry && characterBuffer().size() < VPXCharacterHandler::MAX_CHARACTERS;
+    const bool offers = controller.isConnected() && nameEntry &&
+                        characterBuffer().size() < VPXCharacterHandler::MAX_CHARACTERS;
     setCharacterCursor(offers ? GAMEPAD_LETTERS[mLetter] : 0);
   }
 
@@ -114,7 +116,8 @@ class VPXGamepad : public SILGameControllerListener {
         if (button == C::DPAD_UP_BUTTON) mLetter = (mLetter + 1) % LETTER_COUNT;
         if (button == C::DPAD_DOWN_BUTTON) mLetter = (mLetter + LETTER_COUNT - 1) % LETTER_COUNT;
         if (button == C::DPAD_RIGHT_BUTTON) {
-          window()->messageHandlers()->onCharacter(window(), static_cast<unsigned char>(GAMEPAD_LETTERS[mLetter]));
+          window()->messageHandlers()->onCharacter(window(),
+                                                   static_cast<unsigned char>(GAMEPAD_LETTERS[mLetter]));
         }
         if (button == C::DPAD_LEFT_BUTTON || button == C::B_BUTTON) keyDown(button, EGCKeyIDs::BACKSPACE_KEY);
         if (button == C::A_BUTTON || button == C::START_BUTTON) keyDown(button, EGCKeyIDs::RETURN_KEY);

@@ -9,15 +9,24 @@ DBG_SOURCE("silimp");
 
 namespace {
 // SIL's button and axis ids in order, from 1.
-constexpr SDL_GameControllerButton SDL_BUTTONS[] = {
-    SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,           SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_GUIDE,
-    SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,   SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_UP,
-    SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,   SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
-constexpr SDL_GameControllerAxis SDL_AXES[] = {SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,
-                                               SDL_CONTROLLER_AXIS_RIGHTX,      SDL_CONTROLLER_AXIS_RIGHTY,
-                                               SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+constexpr SDL_GameControllerButton SDL_BUTTONS[] = {SDL_CONTROLLER_BUTTON_A,
+                                                    SDL_CONTROLLER_BUTTON_B,
+                                                    SDL_CONTROLLER_BUTTON_X,
+                                                    SDL_CONTROLLER_BUTTON_Y,
+                                                    SDL_CONTROLLER_BUTTON_BACK,
+                                                    SDL_CONTROLLER_BUTTON_GUIDE,
+                                                    SDL_CONTROLLER_BUTTON_START,
+                                                    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                                                    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+                                                    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                                    SDL_CONTROLLER_BUTTON_DPAD_UP,
+                                                    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                                    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                                    SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+constexpr SDL_GameControllerAxis SDL_AXES[] = {
+    SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+    SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
 static_assert(std::size(SDL_BUTTONS) == SILGameController::MAX_BUTTON - 1);
 static_assert(std::size(SDL_AXES) == SILGameController::MAX_AXIS - 1);
 
@@ -83,7 +92,8 @@ void SILImpGameController::update(bool hasFocus) {
     for (std::int32_t b = MIN_BUTTON + 1; b < MAX_BUTTON; ++b)
       mButtons[b] = 0 != SDL_GameControllerGetButton(mController, SDL_BUTTONS[b - 1]);
     for (std::int32_t a = MIN_AXIS + 1; a < MAX_AXIS; ++a) {
-      const float value = static_cast<float>(SDL_GameControllerGetAxis(mController, SDL_AXES[a - 1])) / 32767.0f;
+      const float value =
+          static_cast<float>(SDL_GameControllerGetAxis(mController, SDL_AXES[a - 1])) / 32767.0f;
       mAxes[a] = std::clamp(value, isTrigger(a) ? 0.0f : -1.0f, 1.0f);
     }
   }

@@ -79,7 +79,8 @@ class PadPlayer : public VPXProgramServices {
         mPad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, step.x);
         if (step.x > 0.0f) {
           const EGLVector p = mousePosition();
-          report("fire at " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)));
+          report("fire at " + std::to_string(static_cast<int>(p.x)) + " " +
+                 std::to_string(static_cast<int>(p.y)));
         }
         break;
     }

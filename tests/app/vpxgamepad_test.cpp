@@ -207,9 +207,9 @@ TEST_F(GamepadTest, TheNameEntryCyclesLettersAppendsRemovesAndEnds) {
   tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   EXPECT_EQ(characterBuffer(), "C");
   const std::vector<std::string> lines = traceLines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.rfind("Character buffer: ", 0) == 0; }))
-      << "as a typed character, which the coordinator traces";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Character buffer: ", 0) == 0;
+  })) << "as a typed character, which the coordinator traces";
   for (int i = 0; i < 3; ++i) tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   EXPECT_EQ(scoreInputText(), ">C[9]<") << "down from A wraps to the digits";
   tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
@@ -250,7 +250,8 @@ TEST_F(GamepadTest, TheNameEntryCyclesLettersAppendsRemovesAndEnds) {
   tap(SDL_CONTROLLER_BUTTON_START);
   EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN) << "Start is Return";
   bool stored = false;
-  for (const VPXScoreEntry& entry : scoreTableEntries()) stored = stored || entry.name == "CxZZZZZZZZZZZZZZZZZ";
+  for (const VPXScoreEntry& entry : scoreTableEntries())
+    stored = stored || entry.name == "CxZZZZZZZZZZZZZZZZZ";
   EXPECT_TRUE(stored);
 }
 

@@ -141,8 +141,8 @@ TEST(VPXFatalReportDeathTest, StopRequestsWhileTheBoxShowsEndTheProcessWithStatu
 namespace {
 
 // The program's modules in the order they open; they close in the reverse order.
-const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",      "Graphics",
-                                               "Sounds",   "Console", "Intro",      "Menu",
+const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",       "Graphics",
+                                               "Sounds",   "Console", "Intro",       "Menu",
                                                "Game",     "Score",   "Coordinator", "Gamepad"};
 
 // How each built module tells that it is open.

@@ -53,12 +53,15 @@ class VirtualPad {
   void rightStick(float x, float y) { stick(SDL_CONTROLLER_AXIS_RIGHTX, x, y); }
   // 0 (released) to 1 (pulled fully).
   void trigger(SDL_GameControllerAxis axis, float pull) {
-    if (mJoystick) SDL_JoystickSetVirtualAxis(mJoystick, axis, static_cast<Sint16>(std::lround(-32768.0 + pull * 65535.0)));
+    if (mJoystick)
+      SDL_JoystickSetVirtualAxis(mJoystick, axis,
+                                 static_cast<Sint16>(std::lround(-32768.0 + pull * 65535.0)));
   }
 
  private:
   void axis(SDL_GameControllerAxis axis, float value) {
-    if (mJoystick) SDL_JoystickSetVirtualAxis(mJoystick, axis, static_cast<Sint16>(std::lround(value * 32767.0)));
+    if (mJoystick)
+      SDL_JoystickSetVirtualAxis(mJoystick, axis, static_cast<Sint16>(std::lround(value * 32767.0)));
   }
 
   std::string mName;
