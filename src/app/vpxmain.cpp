@@ -11,6 +11,7 @@
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxdisplayswitch.h"
+#include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "egc/egcplatform.h"
 #include "events/vpxevent.h"
@@ -107,12 +108,16 @@ void startUp(std::int32_t startDeviceID, const VPXStepObserver& step,
   openScore();
   next("openCoordinator");
   openCoordinator();
+  next("openGamepad");
+  openGamepad();
 }
 
 void shutDown(const VPXStepObserver& step) {
   auto next = [&](const char* name) {
     if (step) step(name);
   };
+  next("closeGamepad");
+  closeGamepad();
   next("closeCoordinator");
   closeCoordinator();
   next("closeScore");

@@ -66,6 +66,12 @@ void openPlatform(const std::string& title, std::uint32_t styleFlags,
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) DBG_FAIL_TEXT(SDL_GetError());
   assertRealDisplay();
+  // Game controllers are optional: without them the game is played with the mouse. Starting the
+  // subsystem reads SDL_GAMECONTROLLERCONFIG besides SDL's own database. SDL keeps a controller's
+  // state also while another window has the focus; the input library itself reads it as released
+  // then, as it does the keyboard and the mouse.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_Log("No game controllers: %s", SDL_GetError());
 
   EGCMessageHandlerSet* messageHandlers = new EGCMessageHandlerSet;
   DBG_ASSERT(messageHandlers);

@@ -9,6 +9,9 @@ DBG_SOURCE("vpxinput");
 namespace {
 SILMouse* fMouse = nullptr;
 SILKeyboard* fKeyboard = nullptr;
+EGLVector fVelocity{};
+bool fControllerFireDown = false;
+char fCharacterCursor = 0;
 }  // namespace
 
 bool mouseIsOpen() {
@@ -20,8 +23,10 @@ bool keyboardIsOpen() {
 
 void openInput() {
   DBG_ASSERT(!mouseIsOpen());
-  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f},
-                                     mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY));
+  fVelocity = mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY);
+  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f}, fVelocity);
+  fControllerFireDown = false;
+  fCharacterCursor = 0;
   DBG_ASSERT(mouseIsOpen());
   DBG_ASSERT(!keyboardIsOpen());
   fKeyboard = inputLibrary()->openKeyboard(SIL::SHARED_COOPERATIVE_MODE);
@@ -55,12 +60,23 @@ EGLVector mouseVelocity(std::int32_t velocityID) {
 
 void setMouseVelocity(std::int32_t velocityID) {
   DBG_ASSERT(mouseIsOpen());
-  fMouse->setVelocity(mouseVelocity(velocityID));
+  fVelocity = mouseVelocity(velocityID);
+  fMouse->setVelocity(fVelocity);
+}
+
+EGLVector currentMouseVelocity() {
+  DBG_ASSERT(mouseIsOpen());
+  return fVelocity;
 }
 
 bool isMouseButtonDown(std::int32_t button) {
   DBG_ASSERT(mouseIsOpen());
-  return fMouse->isButtonDown(button);
+  const bool mouseDown = fMouse->isButtonDown(button);
+  return mouseDown || (button == SILMouse::LEFT_BUTTON && fControllerFireDown);
+}
+
+void setControllerFireDown(bool down) {
+  fControllerFireDown = down;
 }
 
 EGLVector mousePosition() {
@@ -79,6 +95,14 @@ const std::string& characterBuffer() {
 
 void emptyCharacterBuffer() {
   characterHandler().empty();
+}
+
+char characterCursor() {
+  return fCharacterCursor;
+}
+
+void setCharacterCursor(char letter) {
+  fCharacterCursor = letter;
 }
 
 bool VPXCharacterHandler::onCharacter(EGCWindow*, std::int32_t characterCode) {

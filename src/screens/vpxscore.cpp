@@ -735,8 +735,10 @@ bool scoreInputInvariant() {
   return fPrompt && fNameLabel && fPromptTranslation && fNameTranslation && fInputPlate;
 }
 
+// With a game controller the letter it offers next stands in brackets after the name.
 std::string scoreInputText() {
-  return ">" + characterBuffer() + "<";
+  const char cursor = characterCursor();
+  return ">" + characterBuffer() + (cursor ? std::string("[") + cursor + "]" : std::string()) + "<";
 }
 
 void openScore() {

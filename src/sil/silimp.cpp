@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "dbg/dbg.h"
+#include "silgamecontroller.h"
 
 DBG_SOURCE("silimp");
 
@@ -172,6 +173,7 @@ SILImp::~SILImp() {
   // The devices belong to the library; any still open go with it.
   for (SILKeyboard* keyboard : mKeyboards) delete keyboard;
   for (SILMouse* mouse : mMice) delete mouse;
+  for (SILGameController* controller : mGameControllers) delete controller;
   if (mOwnsSource) delete mSource;
 }
 
@@ -209,6 +211,21 @@ void SILImp::closeMouse(SILMouse* mouse) {
   delete mouse;
 }
 
+SILGameController* SILImp::openGameController(SILGameControllerListener* listener) {
+  DBG_ASSERT(invariant());
+  SILGameController* controller = new SILImpGameController(listener);
+  DBG_ASSERT("Game controller created successfully." && controller);
+  mGameControllers.insert(controller);
+  return controller;
+}
+
+void SILImp::closeGameController(SILGameController* controller) {
+  DBG_ASSERT("Valid game controller pointer." && controller);
+  DBG_ASSERT("Open game controller." && isOpen(controller));
+  mGameControllers.erase(controller);
+  delete controller;
+}
+
 void SILImp::update() {
   DBG_ASSERT(invariant());
   bool hasFocus = mSource->hasInputFocus();
@@ -222,4 +239,9 @@ void SILImp::update() {
   int dy = 0;
   std::uint32_t buttons = mSource->relativeMouseState(&dx, &dy);
   for (SILMouse* mouse : mMice) static_cast<SILImpMouse*>(mouse)->update(hasFocus, dx, dy, buttons);
+  // A copy: a listener may close controllers.
+  const std::set<SILGameController*> controllers = mGameControllers;
+  for (SILGameController* controller : controllers) {
+    if (isOpen(controller)) static_cast<SILImpGameController*>(controller)->update(hasFocus);
+  }
 }

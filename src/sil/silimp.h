@@ -78,13 +78,17 @@ class SILImp : public SIL {
   void closeMouse(SILMouse* mouse) override;
   SILKeyboard* openKeyboard(std::int32_t cooperativeMode) override;
   SILMouse* openMouse(std::int32_t cooperativeMode, EGLVector position, EGLVector velocity) override;
+  SILGameController* openGameController(SILGameControllerListener* listener) override;
+  void closeGameController(SILGameController* controller) override;
   void update() override;
   const std::set<SILKeyboard*>& keyboards() const override { return mKeyboards; }
   const std::set<SILMouse*>& mice() const override { return mMice; }
+  const std::set<SILGameController*>& gameControllers() const override { return mGameControllers; }
 
   bool invariant() const { return mSource && mWindowHandle; }
   bool isOpen(SILKeyboard* keyboard) const { return mKeyboards.count(keyboard) != 0; }
   bool isOpen(SILMouse* mouse) const { return mMice.count(mouse) != 0; }
+  bool isOpen(SILGameController* controller) const { return mGameControllers.count(controller) != 0; }
 
  private:
   void* mWindowHandle;
@@ -92,4 +96,5 @@ class SILImp : public SIL {
   bool mOwnsSource;
   std::set<SILKeyboard*> mKeyboards;
   std::set<SILMouse*> mMice;
+  std::set<SILGameController*> mGameControllers;
 };

@@ -312,6 +312,47 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   std::filesystem::remove_all(dataHome);
 }
 
+// ---- The same round with a game controller alone ----------------------------------------------
+
+TEST(VorplexEndToEnd, AGamepadAloneStartsAGameFiresEntersTheNameAndLeavesThroughTheMenu) {
+  char folder[] = "/tmp/vorplex-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dataHome = folder;
+  std::filesystem::create_directories(dataHome + "/vorplex");
+  const std::string table = dataHome + "/vorplex/highscores.txt";
+  {
+    std::ofstream file(table);
+    file << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
+            "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
+  }
+
+  // The script plays on a virtual controller of its own (vorplex_padplayer.cpp); the window needs
+  // the focus for the controller to count, as it does for the keyboard and the mouse.
+  e2e::VirtualScreen screen(800, 600);
+  e2e::Program player(screen, {VORPLEX_PADPLAYER},
+                      {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dataHome}});
+  e2e::Desktop desktop(screen);
+  std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << player.standardError();
+  desktop.focus(id);
+
+  EXPECT_EQ(player.wait(400.0), 0) << player.standardOutput() << player.standardError();
+  const std::string said = "\n" + player.standardOutput();
+  for (const char* line :
+       {"pad attached", "game", "fire at 0 600", "fire at 800 0", "name entry", "buffer P", "buffer PA",
+        "buffer PAD", "hall of fame", "trace Game controller connected: Vorplex test pad", "ended"}) {
+    EXPECT_NE(said.find("\n" + std::string(line) + "\n"), std::string::npos) << line << " in\n" << said;
+  }
+  EXPECT_LT(said.find("\ngame\n"), said.find("\nname entry\n"));
+  EXPECT_LT(said.find("\nname entry\n"), said.find("\nbuffer PAD\n"));
+  std::vector<std::string> lines = fileLines(table);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[10], "PAD") << "rank 6, below the five scores it did not beat";
+  EXPECT_EQ(lines[12], "Fay");
+  EXPECT_EQ(player.standardError(), "");
+  std::filesystem::remove_all(dataHome);
+}
+
 // ---- The Escape menu and the developer overlays -------------------------------------------------
 
 // Channels of a pixel.

@@ -17,6 +17,7 @@
 #include "app/vpxconsole.h"
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
@@ -140,9 +141,9 @@ TEST(VPXFatalReportDeathTest, StopRequestsWhileTheBoxShowsEndTheProcessWithStatu
 namespace {
 
 // The program's modules in the order they open; they close in the reverse order.
-const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",      "Graphics",
-                                               "Sounds",   "Console", "Intro",      "Menu",
-                                               "Game",     "Score",   "Coordinator"};
+const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",       "Graphics",
+                                               "Sounds",   "Console", "Intro",       "Menu",
+                                               "Game",     "Score",   "Coordinator", "Gamepad"};
 
 // How each built module tells that it is open.
 const std::map<std::string, std::function<bool()>> IS_OPEN = {
@@ -157,6 +158,7 @@ const std::map<std::string, std::function<bool()>> IS_OPEN = {
     {"Game", gameInvariant},
     {"Score", scoreIsOpen},
     {"Coordinator", isInitialized},
+    {"Gamepad", gamepadIsOpen},
 };
 
 std::vector<std::string> builtModules() {

@@ -22,12 +22,21 @@ bool keyboardIsOpen();
 // The velocity of a VPXMouseVelocities id; others raise "Unknown mouse velocity.".
 EGLVector mouseVelocity(std::int32_t velocityID);
 void setMouseVelocity(std::int32_t velocityID);
+// The velocity the menu's sensitivity last set.
+EGLVector currentMouseVelocity();
+// The left button reads as down while the mouse's or the game controller's fire button is down.
 bool isMouseButtonDown(std::int32_t button);
+// The game controller's fire button (set by the game controller module once per update).
+void setControllerFireDown(bool down);
 EGLVector mousePosition();
 void setMousePosition(EGLVector position);
 
 const std::string& characterBuffer();
 void emptyCharacterBuffer();
+// The letter that the game controller offers as the next character of the name entry, shown
+// after the buffer; 0 for none (no controller, or the buffer is full).
+char characterCursor();
+void setCharacterCursor(char letter);
 
 // Keeps up to MAX_CHARACTERS typed characters; backspace removes the last.
 class VPXCharacterHandler : public EGCDefaultMessageHandler {

@@ -111,7 +111,8 @@ bool scoreIsOpen();
 void openScoreInput();
 void closeScoreInput();
 bool scoreInputInvariant();
-// What the name entry shows: ">" + the character buffer + "<".
+// What the name entry shows: ">" + the character buffer + "<", with the game controller's next
+// letter in brackets before the "<" while it offers one.
 std::string scoreInputText();
 
 ECAMachineType* scoreMachineType();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "egl/egltypes.h"
 
@@ -92,6 +93,64 @@ class SILMouse {
   virtual EGLVector position() const = 0;
 };
 
+// The player's game controller: the first one connected that SDL knows as a game controller (its
+// built-in database, or a mapping in SDL_GAMECONTROLLERCONFIG). Others plugged in meanwhile wait;
+// when the player's is removed, the earliest connected of them takes its place on the next update.
+// While none is connected, or the window does not have the input focus, every button reads as up
+// and every axis as at rest.
+class SILGameController {
+ public:
+  // SDL's standard layout, which its mappings translate every known controller into.
+  enum : std::int32_t {
+    MIN_BUTTON = 0,  // exclusive
+    A_BUTTON = 1,
+    B_BUTTON,
+    X_BUTTON,
+    Y_BUTTON,
+    BACK_BUTTON,
+    GUIDE_BUTTON,
+    START_BUTTON,
+    LEFT_STICK_BUTTON,
+    RIGHT_STICK_BUTTON,
+    LEFT_SHOULDER_BUTTON,
+    RIGHT_SHOULDER_BUTTON,
+    DPAD_UP_BUTTON,
+    DPAD_DOWN_BUTTON,
+    DPAD_LEFT_BUTTON,
+    DPAD_RIGHT_BUTTON,
+    MAX_BUTTON,  // exclusive
+  };
+  enum : std::int32_t {
+    MIN_AXIS = 0,  // exclusive
+    // The sticks, -1 to 1: x to the right, y down.
+    LEFT_X_AXIS = 1,
+    LEFT_Y_AXIS,
+    RIGHT_X_AXIS,
+    RIGHT_Y_AXIS,
+    // The triggers, 0 (released) to 1 (pulled fully).
+    LEFT_TRIGGER_AXIS,
+    RIGHT_TRIGGER_AXIS,
+    MAX_AXIS,  // exclusive
+  };
+
+  virtual ~SILGameController() = default;
+  virtual bool isConnected() const = 0;
+  // Tells one connection from the next (a controller removed and plugged in again differs);
+  // -1 while none is connected.
+  virtual std::int32_t connectionID() const = 0;
+  // The controller's name from its mapping; empty while none is connected.
+  virtual std::string name() const = 0;
+  virtual bool isButtonDown(std::int32_t button) const = 0;
+  virtual float axis(std::int32_t axis) const = 0;
+};
+
+// Told after every update of a game controller, which is the moment to act on its state.
+class SILGameControllerListener {
+ public:
+  virtual ~SILGameControllerListener() = default;
+  virtual void onGameControllerUpdate(SILGameController& controller) = 0;
+};
+
 class SIL {
  public:
   enum : std::int32_t {
@@ -108,10 +167,14 @@ class SIL {
   virtual void closeMouse(SILMouse* mouse) = 0;
   virtual SILKeyboard* openKeyboard(std::int32_t cooperativeMode) = 0;
   virtual SILMouse* openMouse(std::int32_t cooperativeMode, EGLVector position, EGLVector velocity) = 0;
-  // Reads every open keyboard, then every open mouse.
+  // The listener, if any, is told after each update of the controller; it must outlive it.
+  virtual SILGameController* openGameController(SILGameControllerListener* listener) = 0;
+  virtual void closeGameController(SILGameController* controller) = 0;
+  // Reads every open keyboard, then every open mouse, then every open game controller.
   virtual void update() = 0;
   virtual const std::set<SILKeyboard*>& keyboards() const = 0;
   virtual const std::set<SILMouse*>& mice() const = 0;
+  virtual const std::set<SILGameController*>& gameControllers() const = 0;
 };
 
 // The standard input back end of the platform (over SDL); the only one.

@@ -1,0 +1,38 @@
+// The game controller over SDL's game controller API. It reads SDL in every back end, the
+// headless one included: SDL's virtual joysticks are how tests stand in for a player's pad.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sil/sil.h"
+
+class SILImpGameController : public SILGameController {
+ public:
+  explicit SILImpGameController(SILGameControllerListener* listener);
+  ~SILImpGameController() override;
+  SILImpGameController(const SILImpGameController&) = delete;
+  SILImpGameController& operator=(const SILImpGameController&) = delete;
+
+  bool isConnected() const override { return nullptr != mController; }
+  std::int32_t connectionID() const override { return mConnectionID; }
+  std::string name() const override { return mName; }
+  bool isButtonDown(std::int32_t button) const override;
+  float axis(std::int32_t axis) const override;
+
+  // Follows the controllers plugged in and out, reads the player's, then tells the listener.
+  void update(bool hasFocus);
+
+ private:
+  void disconnect();
+  void connectFirst();
+
+  SILGameControllerListener* mListener;
+  SDL_GameController* mController = nullptr;
+  std::int32_t mConnectionID = -1;
+  std::string mName;
+  bool mButtons[MAX_BUTTON] = {};
+  float mAxes[MAX_AXIS] = {};
+};
