@@ -1,29 +1,19 @@
-// vorplex_closewindow WINDOW_ID: asks a window to close as a window manager's close button does
-// (WM_DELETE_WINDOW), for scripts that drive the game on a display without a window manager.
-#include <X11/Xlib.h>
-
+// vorplex_closewindow WINDOW_ID: asks a window on $DISPLAY to close as a window manager's close
+// button does, for scripts that drive the game on a display without a window manager.
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/e2e.h"
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vorplex_closewindow WINDOW_ID\n");
+  const char* display = std::getenv("DISPLAY");
+  if (argc != 2 || !display) {
+    std::fprintf(stderr, "usage: DISPLAY=:N vorplex_closewindow WINDOW_ID\n");
     return 2;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "vorplex_closewindow: cannot open the display\n");
+  if (!e2e::sendCloseRequest(display, argv[1])) {
+    std::fprintf(stderr, "vorplex_closewindow: cannot reach window %s on %s\n", argv[1], display);
     return 1;
   }
-  const Window target = std::strtoul(argv[1], nullptr, 0);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = target;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, target, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return sent ? 0 : 1;
+  return 0;
 }

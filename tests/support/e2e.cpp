@@ -268,10 +268,14 @@ void Desktop::mouseUp(int button) {
 }
 
 void Desktop::closeWindow(const std::string& windowID) {
+  if (!sendCloseRequest(mScreen.display(), windowID)) throw std::runtime_error("cannot open " + mScreen.display());
+}
+
+bool sendCloseRequest(const std::string& displayName, const std::string& windowID) {
   // What a window manager sends when its close button is pressed.
-  Display* display = XOpenDisplay(mScreen.display().c_str());
-  if (!display) throw std::runtime_error("cannot open " + mScreen.display());
-  Window target = std::strtoul(windowID.c_str(), nullptr, 10);
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return false;
+  Window target = std::strtoul(windowID.c_str(), nullptr, 0);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = target;
@@ -279,9 +283,10 @@ void Desktop::closeWindow(const std::string& windowID) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, target, False, NoEventMask, &event);
+  const Status sent = XSendEvent(display, target, False, NoEventMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
+  return sent != 0;
 }
 
 void Desktop::minimise(const std::string& windowID) {

@@ -140,4 +140,9 @@ bool waitFor(const std::function<bool()>& condition, double timeoutSeconds, doub
 // "#RRGGBB" of one pixel of a PNG file (ImageMagick).
 std::string pixelColor(const std::string& path, int x, int y);
 
+// Asks the window (its id in decimal or 0x hex) on that display to close, as a window manager's
+// close button does (WM_DELETE_WINDOW). False when the display cannot be opened or the request
+// not sent.
+bool sendCloseRequest(const std::string& displayName, const std::string& windowID);
+
 }  // namespace e2e
