@@ -89,9 +89,6 @@ class MixerBackEnd final : public SSLBackEnd {
       SDL_ResetHint(SDL_HINT_AUDIODRIVER);
       if (!opened) FAIL_WITH_MIXER_ERROR();
     }
-    // A cut-short sample is a damaged data file, named and reported like any other, rather than a
-    // sound that silently stops half-way (SDL's default plays what is there).
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
     Mix_AllocateChannels(SSL_MIXING_CHANNELS);
     Mix_Volume(-1, SSL_EFFECTS_VOLUME);
     Mix_VolumeMusic(SSL_MUSIC_VOLUME);

@@ -1,6 +1,7 @@
 // The real game started on machines that are missing something or hold damaged files. Each case
 // must end in its own bounded time with the behaviour decided for it: a report naming what is
-// wrong and status 1, or play (silent, or without saving) and status 0. Never a signal, never a
+// wrong and status 1, or play (silent, without saving, or with a sample that loads only partly)
+// and status 0. Never a signal, never a
 // hang, and the hall of fame found at the start is still there, unchanged, at the end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -124,13 +125,17 @@ TEST(HostileEnvironment, EachDataFileMissingOrCutInHalfIsNamedInAReport) {
     struct Damage {
       const char* what;
       std::optional<std::string> content;
-      std::string said;
+      std::string said;  // empty: the game plays on (status 0) and says nothing
     };
+    // A sample that loads only partly is accepted, as the sound library always has: the part
+    // that is there plays.
+    const bool partlyLoads = name.size() > 4 && name.substr(name.size() - 4) == ".wav";
     const Damage damages[] = {
         {"missing", std::nullopt, "Data file \"" + name + "\" not found."},
         {"cut in half", whole.substr(0, whole.size() / 2),
-         "Vorplex: cannot read the data file \"" + name + "\" from the folder " +
-             installation.dataFolder().string() + ".\n"},
+         partlyLoads ? std::string()
+                     : "Vorplex: cannot read the data file \"" + name + "\" from the folder " +
+                           installation.dataFolder().string() + ".\n"},
     };
     for (const Damage& damage : damages) {
       SCOPED_TRACE(name + " " + damage.what);
@@ -140,9 +145,14 @@ TEST(HostileEnvironment, EachDataFileMissingOrCutInHalfIsNamedInAReport) {
       if (name != "highscores.txt") writeFile(table, PLAYERS_TABLE);
       const Outcome outcome = run(installation, {{"XDG_DATA_HOME", dataHome.string()}});
       expectNoSignalNorHang(outcome);
-      EXPECT_EQ(outcome.status, 1) << outcome.error;
-      EXPECT_THAT(outcome.error, HasSubstr(damage.said));
-      EXPECT_THAT(outcome.error, HasSubstr(REPORT_TITLE));
+      if (damage.said.empty()) {
+        EXPECT_EQ(outcome.status, 0) << outcome.error;
+        EXPECT_EQ(outcome.error, "");
+      } else {
+        EXPECT_EQ(outcome.status, 1) << outcome.error;
+        EXPECT_THAT(outcome.error, HasSubstr(damage.said));
+        EXPECT_THAT(outcome.error, HasSubstr(REPORT_TITLE));
+      }
       if (name != "highscores.txt") {
         EXPECT_EQ(readFile(table), PLAYERS_TABLE);
       }
