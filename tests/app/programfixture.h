@@ -91,6 +91,13 @@ class ProgramTest : public ::testing::Test {
 
   // One pass of the main loop: the frame's events in their order, then one tick.
   void frame() {
+    beginFrame();
+    eca::tick(FRAME);
+  }
+
+  // The start of a pass: the clock moves on, the desktop's messages arrive, the frame's events
+  // are posted in their order.
+  void beginFrame() {
     clock.advance(FRAME);
     pumpMessages();
     for (std::int32_t id :
@@ -98,7 +105,6 @@ class ProgramTest : public ::testing::Test {
           VPXEventIDs::INTRO_FRAME, VPXEventIDs::CONSOLE_FRAME, VPXEventIDs::MENU_FRAME}) {
       post(id);
     }
-    eca::tick(FRAME);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();

@@ -204,18 +204,23 @@ std::vector<std::string> fileLines(const std::string& path) {
   return lines;
 }
 
-TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
+// A data folder of its own whose hall of fame has five scores nobody beats without playing and
+// five that a game without a hit (0 points) beats; empty if it could not be made.
+std::string seededDataHome() {
   char folder[] = "/tmp/vorplex-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  if (!mkdtemp(folder)) return "";
   const std::string dataHome = folder;
   std::filesystem::create_directories(dataHome + "/vorplex");
+  std::ofstream(dataHome + "/vorplex/highscores.txt")
+      << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
+         "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
+  return dataHome;
+}
+
+TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
+  const std::string dataHome = seededDataHome();
+  ASSERT_FALSE(dataHome.empty());
   const std::string table = dataHome + "/vorplex/highscores.txt";
-  {
-    // Five scores nobody beats without playing, five that a game without a hit (0 points) beats.
-    std::ofstream file(table);
-    file << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
-            "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
-  }
 
   e2e::VirtualScreen screen(800, 600);
   e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dataHome}});
@@ -315,16 +320,9 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
 // ---- The same round with a game controller alone ----------------------------------------------
 
 TEST(VorplexEndToEnd, AGamepadAloneStartsAGameFiresEntersTheNameAndLeavesThroughTheMenu) {
-  char folder[] = "/tmp/vorplex-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string dataHome = folder;
-  std::filesystem::create_directories(dataHome + "/vorplex");
+  const std::string dataHome = seededDataHome();
+  ASSERT_FALSE(dataHome.empty());
   const std::string table = dataHome + "/vorplex/highscores.txt";
-  {
-    std::ofstream file(table);
-    file << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
-            "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
-  }
 
   // The script plays on a virtual controller of its own (vorplex_padplayer.cpp); the window needs
   // the focus for the controller to count, as it does for the keyboard and the mouse.

@@ -31,13 +31,7 @@ class GamepadTest : public ProgramTest {
 
   // One pass of the main loop, the left button's events included.
   void step() {
-    clock.advance(FRAME);
-    pumpMessages();
-    for (std::int32_t id :
-         {VPXEventIDs::UPDATE, VPXEventIDs::POLL, VPXEventIDs::GAME_FRAME, VPXEventIDs::SCORE_FRAME,
-          VPXEventIDs::INTRO_FRAME, VPXEventIDs::CONSOLE_FRAME, VPXEventIDs::MENU_FRAME}) {
-      post(id);
-    }
+    beginFrame();
     const bool down = isMouseButtonDown(SILMouse::LEFT_BUTTON);
     if (down != lastDown) post(down ? VPXEventIDs::MOUSE_BUTTON_DOWN : VPXEventIDs::MOUSE_BUTTON_UP);
     lastDown = down;
