@@ -9,7 +9,29 @@
 #include "app/vpxreplay.h"
 #include "graphics/vpxgraphics.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The game frees and allocates large buffers whenever the player changes resolution, switches the
+// music back on or starts a game: frame buffers, the synthesiser's samples, the driver's scratch.
+// With glibc's own rule those end up in the heap once one has been freed, and the holes they leave
+// keep the heap, and the resident memory, growing in steps of several MB over an evening's play.
+// Large blocks get pages of their own instead, handed back the moment they are freed, and the heap
+// gives its free top back early.
+void keepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  keepLargeBlocksOutOfTheHeap();
   const VPXCommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (VPXCommandLine::RUN != commandLine.outcome) {
     const VPXCommandLineReply reply = replyTo(commandLine);
