@@ -69,8 +69,22 @@ std::string gameVersion() {
   return space == std::string::npos ? product : product.substr(space + 1);
 }
 
+// The program's services, counting the frames presented: what a record's summary and a replay's
+// result give as frames drawn.
+class FrameCountingServices : public VPXProgramServices {
+ public:
+  void present() override {
+    VPXProgramServices::present();
+    ++mFrames;
+  }
+  std::int64_t frames() const { return mFrames; }
+
+ private:
+  std::int64_t mFrames = 0;
+};
+
 // The main loop on the real platform, every answer written down.
-class RecordingServices : public VPXProgramServices {
+class RecordingServices : public FrameCountingServices {
  public:
   explicit RecordingServices(RPLRecorder& recorder) : mRecorder(recorder), mRealWaiter(mRealClock) {}
 
@@ -97,17 +111,11 @@ class RecordingServices : public VPXProgramServices {
   // The wait itself reads an unrecorded clock: it has no outcome but the time that passed, which
   // the next recorded read shows.
   void waitUntil(double time) override { mRealWaiter.waitUntil(time); }
-  void present() override {
-    VPXProgramServices::present();
-    ++mFrames;
-  }
-  std::int64_t frames() const { return mFrames; }
 
  private:
   RPLRecorder& mRecorder;
   TMEClock mRealClock;
   TMEWaiter mRealWaiter;
-  std::int64_t mFrames = 0;
 };
 
 bool isCloseRequest(const SDL_Event& event) {
@@ -117,7 +125,7 @@ bool isCloseRequest(const SDL_Event& event) {
 
 // The main loop on the record: the messages, devices and states come from it; of the desktop's
 // own events only a close request reaches the program.
-class ReplayServices : public VPXProgramServices {
+class ReplayServices : public FrameCountingServices {
  public:
   explicit ReplayServices(RPLPlayer& player) : mPlayer(player) {}
 
@@ -145,16 +153,10 @@ class ReplayServices : public VPXProgramServices {
   std::int32_t refreshRate() override { return mPlayer.refreshRate(); }
   // The recorded wait read no clock; the replay need not wait for anything.
   void waitUntil(double) override {}
-  void present() override {
-    VPXProgramServices::present();
-    ++mFrames;
-  }
-  std::int64_t frames() const { return mFrames; }
   bool interrupted() const { return mInterrupted; }
 
  private:
   RPLPlayer& mPlayer;
-  std::int64_t mFrames = 0;
   bool mInterrupted = false;
   bool mClosed = false;
 };

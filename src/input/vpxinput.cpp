@@ -9,7 +9,6 @@ DBG_SOURCE("vpxinput");
 namespace {
 SILMouse* fMouse = nullptr;
 SILKeyboard* fKeyboard = nullptr;
-EGLVector fVelocity{};
 bool fControllerFireDown = false;
 char fCharacterCursor = 0;
 }  // namespace
@@ -23,8 +22,8 @@ bool keyboardIsOpen() {
 
 void openInput() {
   DBG_ASSERT(!mouseIsOpen());
-  fVelocity = mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY);
-  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f}, fVelocity);
+  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f},
+                                     mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY));
   fControllerFireDown = false;
   fCharacterCursor = 0;
   DBG_ASSERT(mouseIsOpen());
@@ -60,13 +59,12 @@ EGLVector mouseVelocity(std::int32_t velocityID) {
 
 void setMouseVelocity(std::int32_t velocityID) {
   DBG_ASSERT(mouseIsOpen());
-  fVelocity = mouseVelocity(velocityID);
-  fMouse->setVelocity(fVelocity);
+  fMouse->setVelocity(mouseVelocity(velocityID));
 }
 
 EGLVector currentMouseVelocity() {
   DBG_ASSERT(mouseIsOpen());
-  return fVelocity;
+  return fMouse->velocity();
 }
 
 bool isMouseButtonDown(std::int32_t button) {

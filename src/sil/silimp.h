@@ -52,7 +52,7 @@ class SILImpMouse : public SILMouse {
   void setVelocity(EGLVector velocity) override;
   bool isButtonDown(std::int32_t button) const override;
   EGLVector position() const override;
-  EGLVector velocity() const { return mVelocity; }
+  EGLVector velocity() const override { return mVelocity; }
   bool isAcquired() const { return mAcquired; }
 
   void update(bool hasFocus, int dx, int dy, std::uint32_t buttonMask);

@@ -66,17 +66,22 @@ class GoldenReplay : public ::testing::Test {
     return result;
   }
 
+  // The replay followed its record to the end and finished as the recorded game did.
+  static void expectEndsAsRecorded(const RPLRecord& record, const VPXReplayResult& result) {
+    EXPECT_EQ(result.divergence, "");
+    EXPECT_EQ(result.frames, record.summary.framesDrawn);
+    EXPECT_EQ(result.score, record.summary.score);
+    EXPECT_EQ(result.fieldHash, record.summary.fieldHash);
+  }
+
   std::string dataHome;
 };
 
 TEST_F(GoldenReplay, AWholeGameWithANameEntryScoresAsRecorded) {
   const RPLRecord record = readGolden("full-game.vpr");
   const VPXReplayResult result = replayHeadless(record);
-  EXPECT_EQ(result.divergence, "");
+  expectEndsAsRecorded(record, result);
   EXPECT_FALSE(result.interrupted);
-  EXPECT_EQ(result.frames, record.summary.framesDrawn);
-  EXPECT_EQ(result.score, record.summary.score);
-  EXPECT_EQ(result.fieldHash, record.summary.fieldHash);
   EXPECT_EQ(result.frames, GOLDEN_FULL_FRAMES);
   EXPECT_EQ(result.score, GOLDEN_FULL_SCORE);
 }
@@ -84,10 +89,7 @@ TEST_F(GoldenReplay, AWholeGameWithANameEntryScoresAsRecorded) {
 TEST_F(GoldenReplay, AGameClosedInTheMiddleEndsWithTheRecordedField) {
   const RPLRecord record = readGolden("short-game.vpr");
   const VPXReplayResult result = replayHeadless(record);
-  EXPECT_EQ(result.divergence, "");
-  EXPECT_EQ(result.frames, record.summary.framesDrawn);
-  EXPECT_EQ(result.score, record.summary.score);
-  EXPECT_EQ(result.fieldHash, record.summary.fieldHash);
+  expectEndsAsRecorded(record, result);
   EXPECT_EQ(result.frames, GOLDEN_SHORT_FRAMES);
   EXPECT_EQ(result.score, GOLDEN_SHORT_SCORE);
 }

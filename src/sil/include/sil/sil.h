@@ -91,6 +91,7 @@ class SILMouse {
   virtual void setVelocity(EGLVector velocity) = 0;
   virtual bool isButtonDown(std::int32_t button) const = 0;
   virtual EGLVector position() const = 0;
+  virtual EGLVector velocity() const = 0;
 };
 
 // The player's game controller: the first one connected that SDL knows as a game controller (its
