@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/eglsprite.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"

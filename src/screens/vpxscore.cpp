@@ -15,11 +15,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcdatafiles.h"
-#include "egc/egcplatform.h"
+#include "platform/egcdatafiles.h"
+#include "platform/egcplatform.h"
 #include "egl/eglsprite.h"
 #include "egl/egltext.h"
 #include "events/vpxevent.h"

@@ -13,12 +13,12 @@
 #include <deque>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "input/vpxinput.h"
 #include "screens/vpxmenu.h"
 #include "support/virtualpad.h"

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
 #include "recordingmachine.h"

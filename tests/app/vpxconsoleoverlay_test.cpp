@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "egl/egltext.h"
 #include "programfixture.h"
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "eca/eca.h"
 #include "egc/egcsdl.h"
 #include "events/vpxevent.h"

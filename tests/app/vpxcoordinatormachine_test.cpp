@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"

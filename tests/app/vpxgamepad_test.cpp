@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "programfixture.h"
 #include "support/virtualpad.h"
 

@@ -2,7 +2,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"

@@ -1,7 +1,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "rpl/rplformat.h"
 
 // What a replay ended with.

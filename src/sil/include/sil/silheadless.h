@@ -6,8 +6,6 @@
 
 #include "sil/sil.h"
 
-inline constexpr std::int32_t HEADLESS_INPUT_IMPLEMENTATION = 2;
-
 // What every headless SIL reads on its next update. Motion is consumed by the update that reads
 // it; buttons and keys stay as set.
 struct SILHeadlessDevices {

@@ -7,8 +7,6 @@
 
 #include "sil/silheadless.h"
 
-inline constexpr std::int32_t RECORDING_INPUT_IMPLEMENTATION = 3;
-
 // What the last update of a recording input library read: the focus, the motion of that update,
 // the buttons, and the keys of the key table that were down.
 const SILHeadlessDevices& silRecordedDevices();
