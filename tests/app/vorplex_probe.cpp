@@ -17,7 +17,7 @@
 #include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 
 DBG_SOURCE("vorplexprobe");
 

@@ -8,7 +8,7 @@
 
 #include "console/vpxconsole.h"
 #include "egl/egltext.h"
-#include "programfixture.h"
+#include "support/programfixture.h"
 
 namespace {
 

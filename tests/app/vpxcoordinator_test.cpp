@@ -13,7 +13,7 @@
 #include "egc/egcsdl.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 #include "support/testplatform.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 #include "screens/vpxintro.h"
 #include "screens/vpxscore.h"
 #include "support/screensfixture.h"

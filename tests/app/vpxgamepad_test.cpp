@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/vpxconsole.h"
-#include "programfixture.h"
+#include "support/programfixture.h"
 #include "support/virtualpad.h"
 
 namespace {

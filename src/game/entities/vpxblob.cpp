@@ -1,3 +1,5 @@
+#include "entities/vpxblob.h"
+
 #include <cmath>
 #include <numbers>
 

@@ -1,3 +1,5 @@
+#include "entities/vpxexplosion.h"
+
 #include <numbers>
 
 #include "dbg/dbg.h"
