@@ -1,6 +1,7 @@
 // The score file: where it lives, reading and writing its ten two-line records, replacing it
 // safely, keeping a damaged one aside and removing the temporaries a killed program left.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,66 @@ std::string systemError() {
   return std::strerror(errno);
 }
 
+// Reads a name line into name, without its line feed and without the CRs before it (every one:
+// a name that kept one would lose it the next time the table is saved and read). False, with
+// the stream left in that line, when the line is longer than a name can be.
+bool readNameLine(std::istream& file, std::string& name) {
+  name.clear();
+  std::size_t crs = 0;
+  for (int c = file.get(); c != std::char_traits<char>::eof() && c != '\n'; c = file.get()) {
+    if (c == '\r') {
+      if (++crs > MAX_LINE_LENGTH) return false;
+      continue;
+    }
+    // CRs followed by more text were part of the name.
+    name.append(crs, '\r');
+    crs = 0;
+    if (name.size() >= MAX_LINE_LENGTH) return false;
+    name.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+// The place the table really lives: a symbolic link (to a synced folder, say) is followed, so
+// that the table is replaced there and the link is kept.
+std::filesystem::path realTablePath(const std::string& path) {
+  std::filesystem::path p(path);
+  std::error_code code;
+  // A bounded walk: a loop of links ends here and is then treated as a file that is not there.
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(p, code); ++hops) {
+    const std::filesystem::path target = std::filesystem::read_symlink(p, code);
+    if (code) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.lexically_normal();
+}
+
+// The table's lock: an exclusive flock on the folder the table lives in, held while a game reads
+// the table to change it and until the new one is in place, and while start-up removes
+// temporaries. Games that store at once take turns, each on the table the one before left. The
+// folder itself is locked so that no lock file is left beside the table. Without the folder
+// nothing can be saved there anyway.
+class ScoreFileLock {
+ public:
+  explicit ScoreFileLock(const std::filesystem::path& table) {
+    const std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    mFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mFD < 0) return;
+    while (::flock(mFD, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~ScoreFileLock() {
+    if (mFD >= 0) ::close(mFD);  // closing releases the lock
+  }
+  ScoreFileLock(const ScoreFileLock&) = delete;
+  ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+
+ private:
+  int mFD = -1;
+};
+
 }  // namespace
 
 void PrintTo(const VPXScoreEntry& entry, std::ostream* out) {
@@ -65,16 +126,14 @@ const char* readScoreEntries(std::istream& file, std::vector<VPXScoreEntry>& ent
   entries.clear();
   while (entries.size() < SCORE_RECORD_COUNT) {
     VPXScoreEntry entry;
-    std::getline(file, entry.name);
-    // Every CR at the end goes, not just one: a name that kept one would lose it the next time
-    // the table is saved and read.
-    while (!entry.name.empty() && entry.name.back() == '\r') entry.name.pop_back();
+    // A line longer than any name is not read to its end: a huge file that is no table is put
+    // aside at once instead of being taken into memory first.
+    if (!readNameLine(file, entry.name)) return "\"Name fits its line.\" && (name.size() <= 255)";
     file >> entry.score;
     const bool notANumber = file.fail() && !file.eof();
     file.ignore(MAX_LINE_LENGTH, '\n');
     if (file.eof()) return "!file.eof()";
     if (notANumber) return "\"Score is a number.\" && !file.fail()";
-    if (entry.name.size() > MAX_LINE_LENGTH) return "\"Name fits its line.\" && (name.size() <= 255)";
     entries.push_back(entry);
   }
   return nullptr;
@@ -110,7 +169,7 @@ bool writeAll(int fd, const std::string& text) {
 
 bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& entries, std::string& error) {
   DBG_ASSERT_TEXT(SCORE_RECORD_COUNT == entries.size(), "fSCORE_RECORD_COUNT == fScoreRecordVector.size()");
-  const std::filesystem::path target(path);
+  const std::filesystem::path target = realTablePath(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::error_code code;
   std::filesystem::create_directories(folder, code);
@@ -119,7 +178,7 @@ bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& e
     return false;
   }
 
-  std::string temporary = path + TEMPORARY_SUFFIX + "XXXXXX";
+  std::string temporary = target.string() + TEMPORARY_SUFFIX + "XXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
     error = "cannot create a file in " + folder.string() + ": " + systemError();
@@ -134,7 +193,7 @@ bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& e
     ok = false;
     error = "cannot write " + temporary + ": " + systemError();
   }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
     ok = false;
     error = "cannot replace " + path + ": " + systemError();
   }
@@ -192,7 +251,7 @@ std::string asideName(const std::string& path) {
 }
 }  // namespace
 
-std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath,
+std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const std::string& startingPath,
                                           bool* savesHere) {
   if (savesHere) *savesHere = true;
   // Play on the starting table and never write at path: what is there must not be lost.
@@ -202,16 +261,21 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
     sortScoreEntries(starting);
     return starting;
   };
-  if (path.empty()) {
+  if (givenPath.empty()) {
     say("no folder for the hall of fame (neither XDG_DATA_HOME nor a home folder); it is not saved.");
     return startingTableOnly();
   }
+  // Messages name the table as the player knows it; the work is done where it really lives.
+  const std::string& shown = givenPath;
+  const std::string path = realTablePath(givenPath).string();
+  // Another game may be storing right now: its temporary file is not stale while it holds the lock.
+  ScoreFileLock lock{std::filesystem::path(path)};
   removeStaleTemporaries(path);
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     // A folder, a pipe or a device: reading could wait for ever and writing would replace it.
-    say("the hall of fame " + path + " is not a file; it is left as it is and the starting table is used.");
+    say("the hall of fame " + shown + " is not a file; it is left as it is and the starting table is used.");
     return startingTableOnly();
   }
   if (std::filesystem::exists(status)) {
@@ -226,16 +290,16 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
       }
       const std::string aside = asideName(path);
       if (::rename(path.c_str(), aside.c_str()) == 0) {
-        say("the hall of fame " + path + " is damaged (" + failure + "); it is kept as " + aside +
+        say("the hall of fame " + shown + " is damaged (" + failure + "); it is kept as " + aside +
             " and the starting table is used.");
       } else {
-        say("the hall of fame " + path + " is damaged (" + failure + ") and cannot be moved aside (" +
+        say("the hall of fame " + shown + " is damaged (" + failure + ") and cannot be moved aside (" +
             systemError() + "); the starting table is used.");
         // Writing over it would lose it: play on the starting table without saving here.
         return startingTableOnly();
       }
     } else {
-      say("cannot read the hall of fame " + path + " (" + systemError() + "); the starting table is used.");
+      say("cannot read the hall of fame " + shown + " (" + systemError() + "); the starting table is used.");
       // It may only be unreadable for now; replacing it would lose it for good.
       return startingTableOnly();
     }
@@ -247,3 +311,28 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
   return entries;
 }
 
+bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error) {
+  const std::string path = realTablePath(givenPath).string();
+  ScoreFileLock lock{std::filesystem::path(path)};
+  // What is on disk now, which another game may have changed since this one read it.
+  std::vector<VPXScoreEntry> current = known;
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(path, code);
+  if (std::filesystem::exists(status)) {
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(status)) file.open(path, std::ios::binary);
+    std::vector<VPXScoreEntry> entries;
+    const char* failure = file.is_open() ? readScoreEntries(file, entries) : "cannot be read";
+    if (failure) {
+      // Someone put something else there since start-up: writing over it could lose it.
+      table = enterScore(known, name, score);
+      error = "the hall of fame " + givenPath + " changed and is no longer a table (" + failure + ")";
+      return false;
+    }
+    sortScoreEntries(entries);
+    current = entries;
+  }
+  table = enterScore(current, name, score);
+  return writeScoreFile(path, table, error);
+}

@@ -79,6 +79,9 @@ struct VPXScoreModule {
   EGLLabel* fTitle = nullptr;
   EGLTransform* fRowTransform = nullptr;
   VPXPlate* fTablePlate = nullptr;
+  // Set when the last entry could not be saved; fUnsavedLabel says so under the table.
+  bool fEntryUnsaved = false;
+  EGLLabel* fUnsavedLabel = nullptr;
 
   // The name entry.
   EGLLabel* fPrompt = nullptr;

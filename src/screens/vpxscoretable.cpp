@@ -19,6 +19,8 @@ namespace {
 
 constexpr EGLColor ROW_COLOR = 0xFFFF0000;
 constexpr EGLColor TITLE_COLOR = 0xFF00FF00;
+// Under the table when the last entry could not be saved.
+constexpr const char* UNSAVED_TEXT = "This entry could not be saved.";
 
 // The rank column at minus half the table's width, the name 100 to its right, the points 600
 // further.
@@ -81,6 +83,9 @@ void openScoreTable() {
   fModule.fTitle = openLabel(egl(), font(LARGE_FONT), egl()->blender(ALPHA_BLENDING), "Hall of fame", 0.5f, 0.5f,
                      TITLE_COLOR);
   fModule.fRowTransform = openTranslation(egl(), EGLVector{0.0f, 0.0f});
+  fModule.fUnsavedLabel = openLabel(egl(), font(SMALL_FONT), egl()->blender(ALPHA_BLENDING), UNSAVED_TEXT, 0.5f,
+                                    0.5f, TITLE_COLOR);
+  fModule.fEntryUnsaved = false;
   float rowsHeight = 0.0f;
   for (VPXScoreRecord* record : fModule.fScoreRecordVector) rowsHeight += record->pointsLabel->height();
   fModule.fTablePlate = new VPXPlate(EGLVector{0.0f, 0.0f}, EGLVector{std::max(fModule.fTitle->width(), TABLE_WIDTH),
@@ -96,6 +101,8 @@ void closeScoreTable() {
   fModule.fScoreEntries.clear();
   closeLabel(fModule.fTitle);
   fModule.fTitle = nullptr;
+  closeLabel(fModule.fUnsavedLabel);
+  fModule.fUnsavedLabel = nullptr;
   egl()->closeTransform(fModule.fRowTransform);
   fModule.fRowTransform = nullptr;
   delete fModule.fTablePlate;
@@ -103,12 +110,24 @@ void closeScoreTable() {
 }
 
 bool scoreTableInvariant() {
-  return fModule.fScoreRecordVector.size() == SCORE_RECORD_COUNT && fModule.fTitle && fModule.fRowTransform && fModule.fTablePlate;
+  return fModule.fScoreRecordVector.size() == SCORE_RECORD_COUNT && fModule.fTitle && fModule.fRowTransform &&
+         fModule.fTablePlate && fModule.fUnsavedLabel;
 }
 
 void updateScoreTable(const std::string& name, std::int32_t score) {
   DBG_ASSERT(scoreTableInvariant());
-  fModule.fScoreEntries = enterScore(fModule.fScoreEntries, name, score);
+  std::string error;
+  bool saved = false;
+  if (!fModule.fSavesScores) {
+    fModule.fScoreEntries = enterScore(fModule.fScoreEntries, name, score);
+    say("the new entry is not saved: the hall of fame " + fModule.fScoreFilePath + " was left as it was found.");
+  } else {
+    // The table shown is then the one on disk, with whatever other games stored meanwhile.
+    saved = storeScore(fModule.fScoreFilePath, fModule.fScoreEntries, name, score, fModule.fScoreEntries, error);
+    if (!saved) say("cannot save the hall of fame: " + error);
+  }
+  // A player whose entry is only on the screen is told so there, not only on standard error.
+  fModule.fEntryUnsaved = !saved;
   for (std::size_t i = 0; i < SCORE_RECORD_COUNT; ++i) {
     VPXScoreRecord* record = fModule.fScoreRecordVector[i];
     record->rank = static_cast<std::int32_t>(i + 1);
@@ -116,12 +135,10 @@ void updateScoreTable(const std::string& name, std::int32_t score) {
     record->nameLabel->setText(fModule.fScoreEntries[i].name);
     record->pointsLabel->setText(pointsText(fModule.fScoreEntries[i].score));
   }
-  std::string error;
-  if (!fModule.fSavesScores) {
-    say("the new entry is not saved: the hall of fame " + fModule.fScoreFilePath + " was left as it was found.");
-  } else if (!writeScoreFile(fModule.fScoreFilePath, fModule.fScoreEntries, error)) {
-    say("cannot save the hall of fame: " + error);
-  }
+}
+
+bool scoreEntryUnsaved() {
+  return fModule.fEntryUnsaved;
 }
 
 void drawScoreTable() {
@@ -144,6 +161,10 @@ void drawScoreTable() {
     drawPart(record->pointsTranslation, record->pointsLabel);
     egl()->popTransform();
     y -= rowHeight;
+  }
+  if (fModule.fEntryUnsaved) {
+    changeTranslation(egl(), fModule.fRowTransform, EGLVector{0.0f, y - rowHeight / 2.0f});
+    drawPart(fModule.fRowTransform, fModule.fUnsavedLabel);
   }
 }
 
