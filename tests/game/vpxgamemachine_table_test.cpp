@@ -38,7 +38,8 @@ const std::vector<Row> ROWS = {
     {"get ready: GET_READY_DONE loads the gun", 2, E::GET_READY_DONE, false, false, NOTHING, 4},
     {"get ready: QUIT ends", 2, E::QUIT, false, false, NOTHING, 10},
     {"get ready paused: GAME_FRAME draws", 3, E::GAME_FRAME, false, false, DRAW, 3},
-    {"get ready paused: GET_READY_DONE goes to loaded paused", 3, E::GET_READY_DONE, false, false, NOTHING, 5},
+    {"get ready paused: GET_READY_DONE goes to loaded paused", 3, E::GET_READY_DONE, false, false, NOTHING,
+     5},
     {"get ready paused: MENU_CLOSED resumes", 3, E::MENU_CLOSED, false, false, NOTHING, 2},
     {"get ready paused: QUIT ends", 3, E::QUIT, false, false, NOTHING, 10},
     {"loaded: GAME_FRAME draws", 4, E::GAME_FRAME, false, false, DRAW, 4},
@@ -50,7 +51,8 @@ const std::vector<Row> ROWS = {
     {"loaded: QUIT ends", 4, E::QUIT, false, false, NOTHING, 10},
     {"loaded paused: GAME_FRAME draws", 5, E::GAME_FRAME, false, false, DRAW, 5},
     {"loaded paused: MENU_CLOSED resumes", 5, E::MENU_CLOSED, false, false, NOTHING, 4},
-    {"loaded paused: SHIELD_SPENT shows \"Game over\" paused", 5, E::SHIELD_SPENT, false, false, GAME_OVER, 7},
+    {"loaded paused: SHIELD_SPENT shows \"Game over\" paused", 5, E::SHIELD_SPENT, false, false, GAME_OVER,
+     7},
     {"loaded paused: QUIT ends", 5, E::QUIT, false, false, NOTHING, 10},
     {"reloading: GAME_FRAME draws", 8, E::GAME_FRAME, false, false, DRAW, 8},
     {"reloading: UPDATE ticks", 8, E::UPDATE, false, false, TICK, 8},
@@ -77,9 +79,20 @@ const std::vector<Row> ROWS = {
 
 // The events the machine knows.
 const std::vector<std::int32_t> MACHINE_EVENTS = {
-    E::NULL_EVENT,     E::UPDATE,     E::POLL,          E::SHIELD_SPENT,    E::QUIT,
-    E::GAME_FRAME,     E::MENU_OPENED, E::MENU_CLOSED,  E::GAME_BEGIN,      E::GAME_END,
-    E::GET_READY_SHOWN, E::GET_READY_DONE, E::GAME_OVER_SHOWN, E::GAME_OVER_DONE,
+    E::NULL_EVENT,
+    E::UPDATE,
+    E::POLL,
+    E::SHIELD_SPENT,
+    E::QUIT,
+    E::GAME_FRAME,
+    E::MENU_OPENED,
+    E::MENU_CLOSED,
+    E::GAME_BEGIN,
+    E::GAME_END,
+    E::GET_READY_SHOWN,
+    E::GET_READY_DONE,
+    E::GAME_OVER_SHOWN,
+    E::GAME_OVER_DONE,
 };
 
 class MachineTableTest : public GameTest {
@@ -93,8 +106,11 @@ class MachineTableTest : public GameTest {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snapshot() {
-    Snapshot s{headlessRecording(graphicsLibrary())->count(EGLCall::BEGIN_SCENE), game().clock.history.size(),
-               game().bullets.size(), game().clip.size(), {}};
+    Snapshot s{headlessRecording(graphicsLibrary())->count(EGLCall::BEGIN_SCENE),
+               game().clock.history.size(),
+               game().bullets.size(),
+               game().clip.size(),
+               {}};
     for (const auto& label : game().labels) s.labels.push_back(label->text());
     return s;
   }

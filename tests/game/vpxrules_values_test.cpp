@@ -115,8 +115,10 @@ TEST_F(RulesTest, TheSixColoursAreTheirARGBValuesOnCrosshairAndExplosions) {
       const EGLModel* model = game().explosionModelMatrix[sizeID][row.colorID];
       model->stream()->colors(EGLRange{0, model->stream()->vertexCount()}, points);
       for (EGLColor c : points) {
-        const std::uint32_t channels[4][2] = {
-            {c.alpha(), full.alpha()}, {c.red(), full.red()}, {c.green(), full.green()}, {c.blue(), full.blue()}};
+        const std::uint32_t channels[4][2] = {{c.alpha(), full.alpha()},
+                                              {c.red(), full.red()},
+                                              {c.green(), full.green()},
+                                              {c.blue(), full.blue()}};
         for (const auto& [got, whole] : channels) {
           ASSERT_LE(got, whole);
           ASSERT_GE(got + 1, whole / 2);
@@ -284,7 +286,8 @@ TEST_F(RulesTest, ReloadTakesTheNearestColourThenTossesForARandomOne) {
 TEST_F(RulesTest, AResetTurnsTheSceneryBeforeItFillsTheClip) {
   auto expected = twin();
   resetGame();
-  EXPECT_NEAR(sameTurn(angleOf(game().sceneryRotation->matrix()), expected->uniform(0.0, 2.0 * PI)), 0.0, 1e-5);
+  EXPECT_NEAR(sameTurn(angleOf(game().sceneryRotation->matrix()), expected->uniform(0.0, 2.0 * PI)), 0.0,
+              1e-5);
   ASSERT_EQ(game().clip.size(), 2u);
   EXPECT_EQ(game().clip[0]->color(), expected->uniformInteger(0, 3) + 1);
   EXPECT_EQ(game().clip[1]->color(), expected->uniformInteger(0, 3) + 1);
@@ -407,14 +410,14 @@ TEST_F(RulesTest, EveryRowOfThePillScheduleGivesItsPillsAtItsSeconds) {
   };
   // effect, first second, end (not included), every so many seconds
   const std::vector<Row> schedule = {
-      {1, 5, 60, 20},      {2, 60, 120, 20},    {3, 120, 120, 20},   {4, 120, 180, 20},   {5, 180, 240, 20},
-      {6, 240, 300, 20},   {7, 300, 360, 20},   {8, 360, 420, 20},   {9, 480, 540, 20},   {10, 540, 600, 20},
-      {11, 600, 660, 20},  {12, 660, 720, 20},  {13, 720, 780, 20},  {14, 780, 840, 20},  {15, 840, 900, 20},
-      {16, 900, -1, 20},   {17, 15, -1, 30},    {18, 20, -1, 30},    {25, 10, -1, 30},    {26, 60, -1, 60},
-      {41, 15, 60, 20},    {42, 60, 120, 20},   {43, 120, 120, 20},  {44, 120, 180, 20},  {45, 180, 240, 20},
-      {46, 240, 300, 20},  {47, 300, 360, 20},  {48, 360, 420, 20},  {49, 480, 540, 20},  {50, 540, 600, 20},
-      {51, 600, 660, 20},  {52, 660, 720, 20},  {53, 720, 780, 20},  {54, 780, 840, 20},  {55, 840, 900, 20},
-      {56, 900, -1, 20},   {57, 30, -1, 30},    {58, 25, -1, 30},
+      {1, 5, 60, 20},     {2, 60, 120, 20},   {3, 120, 120, 20},  {4, 120, 180, 20},  {5, 180, 240, 20},
+      {6, 240, 300, 20},  {7, 300, 360, 20},  {8, 360, 420, 20},  {9, 480, 540, 20},  {10, 540, 600, 20},
+      {11, 600, 660, 20}, {12, 660, 720, 20}, {13, 720, 780, 20}, {14, 780, 840, 20}, {15, 840, 900, 20},
+      {16, 900, -1, 20},  {17, 15, -1, 30},   {18, 20, -1, 30},   {25, 10, -1, 30},   {26, 60, -1, 60},
+      {41, 15, 60, 20},   {42, 60, 120, 20},  {43, 120, 120, 20}, {44, 120, 180, 20}, {45, 180, 240, 20},
+      {46, 240, 300, 20}, {47, 300, 360, 20}, {48, 360, 420, 20}, {49, 480, 540, 20}, {50, 540, 600, 20},
+      {51, 600, 660, 20}, {52, 660, 720, 20}, {53, 720, 780, 20}, {54, 780, 840, 20}, {55, 840, 900, 20},
+      {56, 900, -1, 20},  {57, 30, -1, 30},   {58, 25, -1, 30},
   };
   ASSERT_EQ(schedule.size(), 38u);
   for (int second = 0; second <= 1000; ++second) {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -109,8 +109,8 @@ class FrontEndTest : public ::testing::Test {
   // colour, with the same blender.
   static ::testing::AssertionResult drawsText(const EGLDrawCall& draw, const Text& want) {
     EGL* egl = graphicsEGL();
-    EGLLabel* label = openLabel(egl, font(want.fontID), egl->blender(want.blenderKind), want.text, want.anchorX,
-                                want.anchorY, EGLColor(want.argb));
+    EGLLabel* label = openLabel(egl, font(want.fontID), egl->blender(want.blenderKind), want.text,
+                                want.anchorX, want.anchorY, EGLColor(want.argb));
     EGLStream* expected = label->stream();
     EGLStream* got = draw.parts.stream;
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
@@ -126,9 +126,12 @@ class FrontEndTest : public ::testing::Test {
       got->adresses(all, a2);
       expected->colors(all, c1);
       got->colors(all, c2);
-      if (a1 != a2) result = ::testing::AssertionFailure() << "not the glyphs of \"" << want.text << "\"";
-      else if (p1 != p2) result = ::testing::AssertionFailure() << "\"" << want.text << "\" in another font or anchor";
-      else if (c1 != c2) result = ::testing::AssertionFailure() << "\"" << want.text << "\" in another colour";
+      if (a1 != a2)
+        result = ::testing::AssertionFailure() << "not the glyphs of \"" << want.text << "\"";
+      else if (p1 != p2)
+        result = ::testing::AssertionFailure() << "\"" << want.text << "\" in another font or anchor";
+      else if (c1 != c2)
+        result = ::testing::AssertionFailure() << "\"" << want.text << "\" in another colour";
       else if (draw.parts.blender->kind() != want.blenderKind)
         result = ::testing::AssertionFailure() << "\"" << want.text << "\" with another blender";
     }
@@ -148,10 +151,12 @@ TEST_F(FrontEndTest, TheIntroDrawsParticlesLogosAndScrollTextsOverDarkBlue) {
   openIntro();
   deliver(VPXEventIDs::INTRO_BEGIN);
   const std::vector<EGLDrawCall> draws = drawFrame(VPXEventIDs::INTRO_FRAME);
-  EXPECT_EQ(clearColors(), std::vector<EGLColor>{EGLColor(0x00303080)}) << "dark blue, red 0x30 green 0x30 blue 0x80";
+  EXPECT_EQ(clearColors(), std::vector<EGLColor>{EGLColor(0x00303080)})
+      << "dark blue, red 0x30 green 0x30 blue 0x80";
 
   ASSERT_EQ(draws.size(), 50u + 1u + 4u + 1u);
-  for (std::size_t i = 0; i < 50; ++i) EXPECT_TRUE(drawsSprite(draws[i], 7)) << "particle " << i << " of type 7";
+  for (std::size_t i = 0; i < 50; ++i)
+    EXPECT_TRUE(drawsSprite(draws[i], 7)) << "particle " << i << " of type 7";
   struct Row {
     const char* holds;
     std::size_t draw;
@@ -208,7 +213,8 @@ TEST_F(FrontEndTest, TheTwoScrollTextsRunOnTheirBandsAtTheirSpeedsInTheirColours
       EXPECT_EQ(text.rfind("Welcome to vorplex 1.0!", 0), 0u) << text;
       EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
       EXPECT_LE(text.size(), 10239u);
-      for (const char* colour : {"red", "green", "blue", "purple"}) EXPECT_NE(text.find(colour), std::string::npos);
+      for (const char* colour : {"red", "green", "blue", "purple"})
+        EXPECT_NE(text.find(colour), std::string::npos);
     }
     EXPECT_EQ(found->label()->font(), font(1));
     EXPECT_EQ(found->label()->color(), EGLColor(0xFFFF8080)) << "light red text";
@@ -248,8 +254,8 @@ TEST_F(ScoreScreensTest, TheHallOfFameStandsInItsColumnsAndRowsOnItsPlate) {
   const float T = font(2)->frameHeight();  // the title's line
   const float b = font(1)->frameHeight();  // a row's line
   const float S = 10 * b;
-  EGLLabel* title = openLabel(graphicsEGL(), font(2), graphicsEGL()->blender(ALPHA_BLENDING), "Hall of fame", 0.5f,
-                              0.5f, EGLColor(0xFF00FF00));
+  EGLLabel* title = openLabel(graphicsEGL(), font(2), graphicsEGL()->blender(ALPHA_BLENDING), "Hall of fame",
+                              0.5f, 0.5f, EGLColor(0xFF00FF00));
   const float plateWidth = std::max(title->width(), 900.0f);
   closeLabel(title);
 
@@ -279,7 +285,8 @@ TEST_F(ScoreScreensTest, TheHallOfFameStandsInItsColumnsAndRowsOnItsPlate) {
     };
     for (std::size_t c = 0; c < 3; ++c) {
       const EGLDrawCall& draw = draws[42 + 3 * r + c];
-      EXPECT_TRUE(drawsText(draw, {1, ALPHA_BLENDING, columns[c].text, 0.0f, 0.5f, 0xFFFF0000})) << columns[c].holds;
+      EXPECT_TRUE(drawsText(draw, {1, ALPHA_BLENDING, columns[c].text, 0.0f, 0.5f, 0xFFFF0000}))
+          << columns[c].holds;
       EXPECT_NEAR(place(draw).x, columns[c].x, 1e-3) << columns[c].holds;
       EXPECT_NEAR(place(draw).y, y, 1e-3) << columns[c].holds << ": rows one line apart below the title";
     }
@@ -292,8 +299,8 @@ TEST_F(ScoreScreensTest, TheNameEntryShowsThePromptAndTheNameOnTheirPlate) {
   EXPECT_EQ(clearColors(), std::vector<EGLColor>{EGLColor(0xFF202040)});
   ASSERT_EQ(draws.size(), 40u + 3u);
   const std::string prompt = "Congratulations! New highscore, please enter your name.";
-  EGLLabel* label = openLabel(graphicsEGL(), font(1), graphicsEGL()->blender(ALPHA_BLENDING), prompt, 0.5f, 0.5f,
-                              EGLColor(0xFF00FF00));
+  EGLLabel* label = openLabel(graphicsEGL(), font(1), graphicsEGL()->blender(ALPHA_BLENDING), prompt, 0.5f,
+                              0.5f, EGLColor(0xFF00FF00));
   const float promptWidth = label->width();
   closeLabel(label);
   const float h = 2 * font(1)->frameHeight();
