@@ -334,10 +334,10 @@ TEST_F(RulesTest, TheTickWorksThroughItsStepsInOrder) {
 
 TEST_F(RulesTest, ATickSpawnsPillsBeforeBlobsAtTheTimeBeforeTheClockMoves) {
   frames(3);
-  // 19.49 is second 19: no pill. The clock moves only after the spawning, so 19.49 + dt (second
+  // 19.4999 is second 19: no pill. The clock moves only after the spawning, so 19.4999 + dt (second
   // 20) does not count yet.
   deleteAllBlobs();
-  game().clock.time = 19.49;
+  game().clock.time = 19.4999;
   game().gameTimer->time = 0.0;
   frame();
   EXPECT_TRUE(game().pills.empty());
