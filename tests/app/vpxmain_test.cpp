@@ -17,6 +17,7 @@
 #include "console/vpxconsole.h"
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
+#include "app/vpxdisplayswitch.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "eca/eca.h"
@@ -185,9 +186,11 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   // module than its name says, or two steps swapped, shows here.
   std::vector<std::string> steps;
   std::vector<std::vector<std::string>> openBefore;
+  std::vector<bool> switchOpenBefore;
   auto watch = [&](const char* step) {
     steps.push_back(step);
     openBefore.push_back(openModules());
+    switchOpenBefore.push_back(displaySwitchIsOpen());
   };
   startUp(VPXDevices::MEDIUM_RESOLUTION_ID, watch);
   EXPECT_EQ(openModules(), built);
@@ -210,6 +213,16 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   }
   EXPECT_EQ(steps, expectedSteps);
   EXPECT_EQ(openBefore, expectedOpen);
+
+  // The display switch (F11, Alt+Enter) comes with the display: it opens right after the
+  // graphics and before the sounds, and closes right after the sounds and before the graphics.
+  const std::vector<bool> expectedSwitch = {
+      false, false, false, false,                          // before the platform, events, input, graphics
+      true,  true,  true,  true,  true, true, true, true,  // before sounds .. gamepad
+      true,  true,  true,  true,  true, true, true, true,  // before closing gamepad .. sounds
+      false, false, false, false,                          // before closing graphics, input, events, platform
+  };
+  EXPECT_EQ(switchOpenBefore, expectedSwitch);
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(ContactTest, AimingKeepsTheCursorInTheFieldAndShowsTheNextShot) {
   EXPECT_DOUBLE_EQ(game().aimAngle, std::atan2(-600.0, 800.0));
   std::vector<EGLColor> colors;
   game().crosshairStream->colors(EGLRange{0, 8}, colors);
-  for (EGLColor c : colors) EXPECT_EQ(c, VPXColorIDs::color(VPXColorIDs::BLUE_ID));
+  for (EGLColor c : colors) EXPECT_EQ(c, EGLColor(0xFF008AFF)) << "blue";
   std::vector<EGLVector> laser;
   game().laserStream->positions(EGLRange{0, 2}, laser);
   EXPECT_EQ(laser, (std::vector<EGLVector>{{0, 0}, {800, -600}}));

@@ -142,7 +142,9 @@ TEST_F(DrawTest, ExplosionModelsArePointCloudsOfTheirColourFadingToHalf) {
       std::vector<EGLColor> colors;
       model->stream()->positions(EGLRange{0, 100 * s}, positions);
       model->stream()->colors(EGLRange{0, 100 * s}, colors);
-      const EGLColor full = VPXColorIDs::color(c);
+      // Red, green, blue, purple, yellow, white.
+      const std::uint32_t ARGB[7] = {0, 0xFFFE015A, 0xFF90FF00, 0xFF008AFF, 0xFFD200FF, 0xFFFFFF80, 0xFFFFFFFF};
+      const EGLColor full(ARGB[c]);
       for (std::size_t i = 0; i < positions.size(); ++i) {
         EXPECT_LE(length(positions[i]), 1.0f + 1e-6f);
         EXPECT_LE(colors[i].alpha(), full.alpha());

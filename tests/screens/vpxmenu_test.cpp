@@ -137,7 +137,7 @@ TEST_F(MenuTest, EscapeOpensOnGraphicsGrowingWithTheActivateSoundAndEscapeCloses
   EXPECT_EQ(menuState(), menuItemState(I::GRAPHICS));
   EXPECT_EQ(log.events, (std::vector<std::int32_t>{VPXEventIDs::MENU_OPENED}));
   EXPECT_TRUE(graphics->isActivated());
-  EXPECT_EQ(graphics->label()->color(), VPXMenuItem::ACTIVE_COLOR);
+  EXPECT_EQ(graphics->label()->color(), EGLColor(0xFF00FF00)) << "bright green";
   EXPECT_EQ(graphics->targetScale(), 1.5f);
   EXPECT_EQ(samplesPlayed(), std::vector<int>{ACTIVATE_MENU_ITEM_SAMPLE});
 
@@ -174,7 +174,7 @@ TEST_F(MenuTest, EscapeOpensOnGraphicsGrowingWithTheActivateSoundAndEscapeCloses
   EXPECT_EQ(menuState(), menuClosedState());
   EXPECT_EQ(log.events, (std::vector<std::int32_t>{VPXEventIDs::MENU_OPENED, VPXEventIDs::MENU_CLOSED}));
   EXPECT_FALSE(graphics->isActivated());
-  EXPECT_EQ(graphics->label()->color(), VPXMenuItem::NORMAL_COLOR);
+  EXPECT_EQ(graphics->label()->color(), EGLColor(0xFF00C000)) << "darker green";
   EXPECT_EQ(graphics->targetScale(), 1.0f);
   EXPECT_THAT(samplesPlayed(), testing::IsEmpty());
 

@@ -84,7 +84,6 @@ class IntroTest : public ScreensTest {
 };
 
 TEST_F(IntroTest, EveryBeginDrawsEighteenParametersAndFiftyFramesInOrder) {
-  ASSERT_EQ(VPX_SCROLL_TEXT_RECORDS[1].text, std::string(VPX_SCROLL_TEXT_RECORDS[1].text));
   EXPECT_EQ(scrollTexts().size(), 2u);
   randomTool()->setSeed(4711);
   std::unique_ptr<RNDTool> expected(randomTool()->clone());
