@@ -137,7 +137,13 @@ bool isCloseRequest(const SDL_Event& event) {
 // own events only a close request reaches the program.
 class ReplayServices : public FrameCountingServices {
  public:
-  explicit ReplayServices(RPLPlayer& player) : mPlayer(player) {}
+  ReplayServices(RPLPlayer& player, const std::function<void()>& afterPresent)
+      : mPlayer(player), mAfterPresent(afterPresent) {}
+
+  void present() override {
+    FrameCountingServices::present();
+    if (mAfterPresent) mAfterPresent();
+  }
 
   void pumpMessages() override {
     // A replay that departed from its record ends at once, as one at the record's end does:
@@ -169,6 +175,7 @@ class ReplayServices : public FrameCountingServices {
 
  private:
   RPLPlayer& mPlayer;
+  std::function<void()> mAfterPresent;
   bool mInterrupted = false;
   bool mClosed = false;
 };
@@ -250,7 +257,7 @@ const char* damagedScoreTable(const RPLRecord& record) {
 }
 
 VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID,
-                             EGCPlatformImplementations implementations) {
+                             EGCPlatformImplementations implementations, const std::function<void()>& afterPresent) {
   // A damaged table is left out: the game plays on its starting table, as the recorded one did
   // on finding it damaged, and no line names the replay's own folder.
   ScratchDataHome dataHome(record, !damagedScoreTable(record));
@@ -260,10 +267,11 @@ VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID
   implementations.hasSeed = true;
   implementations.seed = record.seed;
   silHeadlessDevices() = SILHeadlessDevices{};
+  silHeadlessDevices().controllerHere = true;  // from the first update on, never a live controller
   RPLPlayer player(record);
   InstalledSessionClock clock(player.clock());
   startUp(startDeviceID, {}, implementations);
-  ReplayServices services(player);
+  ReplayServices services(player, afterPresent);
   runMainLoop(services);
   player.finish();
   VPXReplayResult result;

@@ -197,7 +197,8 @@ TMEClock& RPLPlayer::clock() {
 }
 
 void RPLPlayer::diverge(const std::string& what) {
-  if (mFinished || !mDivergence.empty()) return;
+  // Past the cut of a record cut short, nothing more is recorded to follow.
+  if (mFinished || mRanPastCut || !mDivergence.empty()) return;
   mDivergence = "frame " + std::to_string(mFrame) + ": " + what;
 }
 

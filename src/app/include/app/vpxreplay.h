@@ -43,9 +43,11 @@ RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations impl
                      RPLRecordSink* sink = nullptr, const std::function<void()>& afterPresent = {});
 
 // Runs the whole program on the record; the platform's input is the headless one, the other back
-// ends are the given ones.
+// ends are the given ones. No live device reaches the program: neither the desktop's mouse and
+// keyboard nor a game controller, only the window's close. afterPresent as for recordGame.
 VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID,
-                             EGCPlatformImplementations implementations = {});
+                             EGCPlatformImplementations implementations = {},
+                             const std::function<void()>& afterPresent = {});
 
 // "replay: frames=N score=S field=HHHHHHHHHHHHHHHH" (the field hash in hexadecimal), no line feed.
 std::string replayLine(const VPXReplayResult& result);
