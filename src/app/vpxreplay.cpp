@@ -97,9 +97,17 @@ class RecordingServices : public FrameCountingServices {
     if (mAfterPresent) mAfterPresent();
   }
 
+  // The platform's pump in two steps: what the window's events say is written down; what the
+  // input library's update sends (the controller's keys) is the program's own, and a replay
+  // sends it again from the recorded controller.
   void pumpMessages() override {
     mRecorder.beginFrame();
-    VPXProgramServices::pumpMessages();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) dispatchSDLEvent(event);
+    mRecorder.muteMessages(true);
+    inputLibrary()->update();
+    mRecorder.muteMessages(false);
+    moveLibraryLinesToTrace();
     mRecorder.recordDevices(silRecordedDevices());
   }
   std::int32_t windowState() override {

@@ -65,7 +65,7 @@ class RPLRecorder::Handler : public EGCDefaultMessageHandler {
 
  private:
   bool add(RPLMessage::Kind kind, std::int32_t value = 0, EGCPoint p = {}) {
-    if (!mRecorder.mFinished) mRecorder.current().messages.push_back(RPLMessage{kind, value, p.x, p.y});
+    if (!mRecorder.mFinished && !mRecorder.mMuted) mRecorder.current().messages.push_back(RPLMessage{kind, value, p.x, p.y});
     return false;
   }
 

@@ -9,7 +9,9 @@
 //     RPLRecorder recorder(seed, scoreTable);
 //     TMEScopedClock clock(recorder.clock());        // before start-up: the samplers keep it
 //     window()->addMessageHandler(&recorder.messageHandler());
-//     each pump:  recorder.beginFrame(); pumpMessages(); recorder.recordDevices(silRecordedDevices());
+//     each pump:  recorder.beginFrame(); the window's events;
+//                 recorder.muteMessages(true); inputLibrary()->update(); recorder.muteMessages(false);
+//                 recorder.recordDevices(silRecordedDevices());
 //     each read:  recorder.recordWindowState(w); ...
 //
 // and a player stands in for them, frame by frame:
@@ -63,6 +65,9 @@ class RPLRecorder {
   EGCMessageHandler& messageHandler();
 
   void beginFrame();
+  // While muted, messages are the program's own (the game controller's keys, which it sends
+  // as it reads the recorded controller): not written down, since a replay sends them again.
+  void muteMessages(bool muted) { mMuted = muted; }
   void recordDevices(const SILHeadlessDevices& devices);
   void recordWindowState(std::int32_t state) { current().windowState = state; }
   void recordGraphicsState(std::int32_t state) { current().graphicsState = state; }
@@ -90,6 +95,7 @@ class RPLRecorder {
   std::int64_t mLastFlush = 0;    // microseconds of the monotonic clock
   RPLFrame mDiscarded;  // where reads go after finish
   bool mFinished = false;
+  bool mMuted = false;
   std::unique_ptr<Clock> mClock;
   std::unique_ptr<Handler> mHandler;
 };
