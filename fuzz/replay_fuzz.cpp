@@ -15,6 +15,7 @@
 
 #include "app/vpxreplay.h"
 #include "dbg/dbg.h"
+#include "egl/eglboot.h"
 #include "graphics/vpxgraphics.h"
 #include "rpl/rplchunks.h"
 #include "rpl/rplformat.h"
