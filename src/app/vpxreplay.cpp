@@ -179,11 +179,25 @@ class ReplayServices : public FrameCountingServices {
   std::int32_t refreshRate() override { return mPlayer.refreshRate(); }
   // The recorded wait read no clock; the replay need not wait for anything.
   void waitUntil(double) override {}
+  // A device lost in the record was the recording machine's. The replay's own is closed and
+  // opened again only when it cannot draw itself: a record may say "down" at every frame, and
+  // opening a device takes a good part of a second.
+  void closeDevice() override {
+    if (graphicsLibrary()->state() == EGL::OPEN) return;
+    VPXProgramServices::closeDevice();
+    mReopen = true;
+  }
+  void reopenDevice() override {
+    if (!mReopen) return;
+    mReopen = false;
+    VPXProgramServices::reopenDevice();
+  }
   bool interrupted() const { return mInterrupted; }
 
  private:
   RPLPlayer& mPlayer;
   std::function<void()> mAfterPresent;
+  bool mReopen = false;
   bool mInterrupted = false;
   bool mClosed = false;
 };
