@@ -258,6 +258,8 @@ RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations impl
   implementations.seed = makeSeed(0x2FF);
   RPLRecorder recorder(gameVersion(), implementations.seed, hasTable, std::string(tableBytes.begin(), tableBytes.end()),
                        sink);
+  // Not even the record's start could be kept (the sink said why): no game is played for nothing.
+  if (sink && !recorder.writing()) return recorder.record();
   // Before start-up: the modules' samplers keep the clock they are made on.
   InstalledSessionClock clock(recorder.clock());
   startUp(startDeviceID, {}, implementations);

@@ -74,6 +74,8 @@ class RPLRecorder {
   void recordRefreshRate(std::int32_t rate) { current().refreshRate = rate; }
   // Ends the record: nothing read later is written down. With a sink, writes the rest.
   void finish(const RPLSummary& summary);
+  // Whether the record still goes into the sink (false without one, or after it failed).
+  bool writing() const { return mSink != nullptr; }
   // Frames begun so far, frame 0 included.
   std::size_t frames() const { return mFramesBefore + mRecord.frames.size(); }
 
