@@ -89,6 +89,9 @@ bool quitIsQueued() {
 
 void openCoordinator() {
   DBG_ASSERT(!isInitialized());
+  // Every run of the loop starts with the button up, as a new input library reads it: a run
+  // that ended with it held (a replay cut there) must not leave the next one a release.
+  fLastLeftButtonDown = false;
   fCoordinatorHandler = new VPXCoordinatorHandler;
   DBG_ASSERT(fCoordinatorHandler);
   window()->addMessageHandler(fCoordinatorHandler);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
+#include <functional>
 #include <utility>
 
 #include "app/vpxcoordinator.h"
@@ -20,6 +22,7 @@
 #include "egc/egcsdl.h"
 #include "game/vpxgame.h"
 #include "rnd/rnd.h"
+#include "rpl/rplfile.h"
 #include "rpl/rplsession.h"
 #include "screens/vpxscore.h"
 #include "sil/sil.h"
@@ -86,11 +89,25 @@ class FrameCountingServices : public VPXProgramServices {
 // The main loop on the real platform, every answer written down.
 class RecordingServices : public FrameCountingServices {
  public:
-  explicit RecordingServices(RPLRecorder& recorder) : mRecorder(recorder), mRealWaiter(mRealClock) {}
+  RecordingServices(RPLRecorder& recorder, const std::function<void()>& afterPresent)
+      : mRecorder(recorder), mAfterPresent(afterPresent), mRealWaiter(mRealClock) {}
 
+  void present() override {
+    FrameCountingServices::present();
+    if (mAfterPresent) mAfterPresent();
+  }
+
+  // The platform's pump in two steps: what the window's events say is written down; what the
+  // input library's update sends (the controller's keys) is the program's own, and a replay
+  // sends it again from the recorded controller.
   void pumpMessages() override {
     mRecorder.beginFrame();
-    VPXProgramServices::pumpMessages();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) dispatchSDLEvent(event);
+    mRecorder.muteMessages(true);
+    inputLibrary()->update();
+    mRecorder.muteMessages(false);
+    moveLibraryLinesToTrace();
     mRecorder.recordDevices(silRecordedDevices());
   }
   std::int32_t windowState() override {
@@ -114,6 +131,7 @@ class RecordingServices : public FrameCountingServices {
 
  private:
   RPLRecorder& mRecorder;
+  std::function<void()> mAfterPresent;
   TMEClock mRealClock;
   TMEWaiter mRealWaiter;
 };
@@ -127,10 +145,18 @@ bool isCloseRequest(const SDL_Event& event) {
 // own events only a close request reaches the program.
 class ReplayServices : public FrameCountingServices {
  public:
-  explicit ReplayServices(RPLPlayer& player) : mPlayer(player) {}
+  ReplayServices(RPLPlayer& player, const std::function<void()>& afterPresent)
+      : mPlayer(player), mAfterPresent(afterPresent) {}
+
+  void present() override {
+    FrameCountingServices::present();
+    if (mAfterPresent) mAfterPresent();
+  }
 
   void pumpMessages() override {
-    const bool more = mPlayer.beginFrame();
+    // A replay that departed from its record ends at once, as one at the record's end does:
+    // what follows would be the program on inputs nobody gave it.
+    const bool more = mPlayer.beginFrame() && !mPlayer.diverged();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (!isCloseRequest(event)) continue;
@@ -153,33 +179,34 @@ class ReplayServices : public FrameCountingServices {
   std::int32_t refreshRate() override { return mPlayer.refreshRate(); }
   // The recorded wait read no clock; the replay need not wait for anything.
   void waitUntil(double) override {}
+  // A device lost in the record was the recording machine's. The replay's own is closed and
+  // opened again only when it cannot draw itself: a record may say "down" at every frame, and
+  // opening a device takes a good part of a second.
+  void closeDevice() override {
+    if (graphicsLibrary()->state() == EGL::OPEN) return;
+    VPXProgramServices::closeDevice();
+    mReopen = true;
+  }
+  void reopenDevice() override {
+    if (!mReopen) return;
+    mReopen = false;
+    VPXProgramServices::reopenDevice();
+  }
   bool interrupted() const { return mInterrupted; }
 
  private:
   RPLPlayer& mPlayer;
+  std::function<void()> mAfterPresent;
+  bool mReopen = false;
   bool mInterrupted = false;
   bool mClosed = false;
 };
-
-std::optional<std::string> readWholeFile(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  return bytes;
-}
 
 // A data folder of the replay's own, holding the hall of fame the recording started on, in
 // $XDG_DATA_HOME's place for as long as the replay runs.
 class ScratchDataHome {
  public:
-  explicit ScratchDataHome(const RPLRecord& record) {
+  ScratchDataHome(const RPLRecord& record, bool withScoreTable) {
     const char* before = std::getenv("XDG_DATA_HOME");
     if (before) mBefore = before;
     std::string pattern = (std::filesystem::temp_directory_path() / "vorplex-replay-XXXXXX").string();
@@ -188,7 +215,7 @@ class ScratchDataHome {
     std::error_code code;
     std::filesystem::create_directories(mFolder / "vorplex", code);
     setenv("XDG_DATA_HOME", mFolder.c_str(), 1);
-    if (record.hasScoreTable) {
+    if (record.hasScoreTable && withScoreTable) {
       std::ofstream file(scoreFilePath(), std::ios::binary);
       file.write(record.scoreTable.data(), static_cast<std::streamsize>(record.scoreTable.size()));
     }
@@ -220,19 +247,24 @@ std::uint64_t fieldHash() {
   return hash;
 }
 
-RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations implementations) {
-  std::string scoreTable;
+RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations implementations, RPLRecordSink* sink,
+                     const std::function<void()>& afterPresent) {
   std::string unused;
-  const std::optional<std::string> table = readWholeFile(scoreFilePath(), unused);
+  // The hall of fame as the game is about to read it; a folder or a pipe in its place is none.
+  std::vector<std::uint8_t> tableBytes;
+  const bool hasTable = rplReadFile(scoreFilePath(), RPL_MAX_CHUNK_PAYLOAD / 2, tableBytes, unused);
   implementations.input = RECORDING_INPUT_IMPLEMENTATION;
   implementations.hasSeed = true;
   implementations.seed = makeSeed(0x2FF);
-  RPLRecorder recorder(gameVersion(), implementations.seed, table.has_value(), table.value_or(""));
+  RPLRecorder recorder(gameVersion(), implementations.seed, hasTable, std::string(tableBytes.begin(), tableBytes.end()),
+                       sink);
+  // Not even the record's start could be kept (the sink said why): no game is played for nothing.
+  if (sink && !recorder.writing()) return recorder.record();
   // Before start-up: the modules' samplers keep the clock they are made on.
   InstalledSessionClock clock(recorder.clock());
   startUp(startDeviceID, {}, implementations);
   window()->addMessageHandler(&recorder.messageHandler());
-  RecordingServices services(recorder);
+  RecordingServices services(recorder, afterPresent);
   runMainLoop(services);
   recorder.finish(RPLSummary{services.frames(), gameScore().value(), fieldHash()});
   window()->removeMessageHandler(&recorder.messageHandler());
@@ -240,19 +272,30 @@ RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations impl
   return recorder.record();
 }
 
+// Why the hall of fame a record started on would not read, or null when it reads.
+const char* damagedScoreTable(const RPLRecord& record) {
+  if (!record.hasScoreTable) return nullptr;
+  std::istringstream text(record.scoreTable);
+  std::vector<VPXScoreEntry> entries;
+  return readScoreEntries(text, entries);
+}
+
 VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID,
-                             EGCPlatformImplementations implementations) {
-  ScratchDataHome dataHome(record);
+                             EGCPlatformImplementations implementations, const std::function<void()>& afterPresent) {
+  // A damaged table is left out: the game plays on its starting table, as the recorded one did
+  // on finding it damaged, and no line names the replay's own folder.
+  ScratchDataHome dataHome(record, !damagedScoreTable(record));
   // Never on the player's own hall of fame.
   if (!dataHome.ok()) DBG_ERROR("No folder for the replay's hall of fame.");
   implementations.input = HEADLESS_INPUT_IMPLEMENTATION;
   implementations.hasSeed = true;
   implementations.seed = record.seed;
   silHeadlessDevices() = SILHeadlessDevices{};
+  silHeadlessDevices().controllerHere = true;  // from the first update on, never a live controller
   RPLPlayer player(record);
   InstalledSessionClock clock(player.clock());
   startUp(startDeviceID, {}, implementations);
-  ReplayServices services(player);
+  ReplayServices services(player, afterPresent);
   runMainLoop(services);
   player.finish();
   VPXReplayResult result;
@@ -262,7 +305,8 @@ VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID
   result.interrupted = services.interrupted();
   if (!result.interrupted) {
     result.divergence = player.divergence();
-    if (result.divergence.empty() && player.hasNextFrame())
+    if (result.divergence.empty() && player.ranPastCut()) result.cutShortAfter = record.frames.size();
+    if (result.divergence.empty() && !player.ranPastCut() && player.hasNextFrame())
       result.divergence = "the program ended at frame " + std::to_string(player.frameIndex()) + " of " +
                           std::to_string(record.frames.size());
   }
@@ -278,39 +322,74 @@ std::string replayLine(const VPXReplayResult& result) {
   return text;
 }
 
-int runRecording(const std::string& path, std::int32_t startDeviceID) {
-  // Asked before the game, so that nobody plays a game that cannot be kept.
-  {
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe.is_open()) {
-      std::fprintf(stderr, "vorplex: cannot record to %s: %s\n", path.c_str(), std::strerror(errno));
-      return 1;
-    }
+namespace {
+
+// The record file, written as the game goes. A failure is said at once, on standard error; what
+// was written before it stays, and replays as a record cut short.
+class FileSink : public RPLRecordSink {
+ public:
+  explicit FileSink(std::string path) : mPath(std::move(path)) {}
+  bool open() {
+    std::string error;
+    if (mFile.open(mPath, error)) return true;
+    say(error);
+    return false;
   }
-  const RPLRecord record = recordGame(startDeviceID);
-  const std::vector<std::uint8_t> bytes = writeRecord(record);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "vorplex: cannot record to %s: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
+  bool write(std::span<const std::uint8_t> bytes) override {
+    std::string error;
+    if (mFile.append(bytes, RPL_MAX_RECORD_BYTES, error)) return true;
+    stop(error);
+    return false;
   }
-  return 0;
+  void stop(const std::string& why) override {
+    say(why + "; the record keeps what was written before and replays up to there");
+  }
+  // Closes the file; false when anything went wrong on the way.
+  bool close() {
+    std::string error;
+    if (!mFile.close(error)) say(error);
+    return !mFailed;
+  }
+
+ private:
+  void say(const std::string& what) {
+    mFailed = true;
+    std::fprintf(stderr, "vorplex: cannot record to %s: %s\n", mPath.c_str(), what.c_str());
+    std::fflush(stderr);
+  }
+
+  std::string mPath;
+  RPLFileWriter mFile;
+  bool mFailed = false;
+};
+
+}  // namespace
+
+int runRecording(const std::string& path, std::int32_t startDeviceID, const std::function<void()>& afterPresent) {
+  // Opened, and the record's start written, before the game: nobody plays a game that cannot be
+  // kept.
+  FileSink sink(path);
+  if (!sink.open()) return 1;
+  recordGame(startDeviceID, {}, &sink, afterPresent);
+  return sink.close() ? 0 : 1;
 }
 
 int runReplay(const std::string& path, std::int32_t startDeviceID) {
   std::string error;
-  const std::optional<std::string> bytes = readWholeFile(path, error);
-  if (!bytes) {
+  std::vector<std::uint8_t> bytes;
+  if (!rplReadFile(path, RPL_MAX_RECORD_BYTES, bytes, error)) {
     std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }
-  const RPLReadResult read = readRecord(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), gameVersion());
+  const RPLReadResult read = readRecord(bytes, gameVersion());
   if (!read.ok) {
     std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", path.c_str(), read.error.c_str());
     return 1;
+  }
+  if (const char* failure = damagedScoreTable(read.record)) {
+    std::fprintf(stderr,
+                 "vorplex: the hall of fame recorded in %s is damaged (%s); the replay plays on the starting table\n",
+                 path.c_str(), failure);
   }
   const VPXReplayResult result = replayRecord(read.record, startDeviceID);
   std::printf("%s\n", replayLine(result).c_str());
@@ -318,6 +397,11 @@ int runReplay(const std::string& path, std::int32_t startDeviceID) {
   if (!result.divergence.empty()) {
     std::fprintf(stderr, "vorplex: the replay of %s did not follow the record (%s)\n", path.c_str(),
                  result.divergence.c_str());
+    return 1;
+  }
+  if (result.cutShortAfter > 0) {
+    std::fprintf(stderr, "vorplex: the record %s was cut short after frame %zu; the replay ends there\n", path.c_str(),
+                 result.cutShortAfter - 1);
     return 1;
   }
   const RPLSummary& recorded = read.record.summary;

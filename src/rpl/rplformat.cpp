@@ -1,7 +1,7 @@
 #include "rpl/rplformat.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -13,8 +13,16 @@ enum FrameParts : std::uint8_t {
   KEYS_PART = 0x08,
   MESSAGES_PART = 0x10,
   LOOP_STATES_PART = 0x20,
-  KNOWN_PARTS = 0x3F,
+  CONTROLLER_PART = 0x40,
+  VERSION_1_PARTS = 0x3F,
+  KNOWN_PARTS = 0x7F,
 };
+
+enum ChunkKind : std::uint8_t { START_CHUNK = 1, FRAMES_CHUNK = 2, END_CHUNK = 3 };
+
+// Frames in one chunk of frames, at most: a chunk stays far below its limit.
+constexpr std::size_t FRAMES_PER_CHUNK = 4096;
+constexpr std::size_t CHUNK_FILL = RPL_MAX_CHUNK_PAYLOAD / 2;
 
 bool hasValue(RPLMessage::Kind kind) {
   return kind == RPLMessage::CHARACTER || kind == RPLMessage::KEY_DOWN || kind == RPLMessage::KEY_UP;
@@ -49,18 +57,21 @@ class Writer {
     mBytes.insert(mBytes.end(), p, p + size);
   }
   std::vector<std::uint8_t>& result() { return mBytes; }
+  std::size_t size() const { return mBytes.size(); }
 
  private:
   std::vector<std::uint8_t> mBytes;
 };
 
-// Reads from a span; after the first failure every read fails and answers zero.
+// Reads from a span; after the first failure every read fails and answers zero. A failure has
+// a reason when the bytes were there but said something impossible.
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : mBytes(bytes) {}
   bool failed() const { return mFailed; }
   std::size_t remaining() const { return mBytes.size() - mAt; }
   bool atEnd() const { return mAt == mBytes.size(); }
+  std::size_t at() const { return mAt; }
 
   std::uint8_t byte() {
     if (mFailed || mAt >= mBytes.size()) return fail();
@@ -79,34 +90,24 @@ class Reader {
       value |= std::uint64_t{b & 0x7Fu} << shift;
       if (0 == (b & 0x80)) return value;
     }
-    mOverlong = true;
     return fail();
   }
   std::int64_t signedVarint() { return unzigzag(varint()); }
   // A signed number that must fit 32 bits.
   std::int32_t int32() {
     const std::int64_t value = signedVarint();
-    if (value < INT32_MIN || value > INT32_MAX) {
-      mOverlong = true;
-      return fail();
-    }
+    if (value < INT32_MIN || value > INT32_MAX) return fail();
     return static_cast<std::int32_t>(value);
   }
   std::int32_t unsigned32() {
     const std::uint64_t value = varint();
-    if (value > INT32_MAX) {
-      mOverlong = true;
-      return fail();
-    }
+    if (value > INT32_MAX) return fail();
     return static_cast<std::int32_t>(value);
   }
   // A count of things that take at least one byte each: never more than there are bytes left.
   std::size_t count() {
     const std::uint64_t value = varint();
-    if (value > remaining()) {
-      mOverlong = true;
-      return fail();
-    }
+    if (value > remaining()) return fail();
     return static_cast<std::size_t>(value);
   }
   bool bytes(void* out, std::size_t size) {
@@ -121,12 +122,12 @@ class Reader {
     mAt += size;
     return text;
   }
-  // A value out of range: the bytes are not a record's, though they were all there.
-  bool malformed() const { return mOverlong; }
-  void markMalformed() {
-    mOverlong = true;
+  // The bytes are all there, but say what no program reads: the first reason stays.
+  void refuse(std::string reason) {
+    if (!mFailed) mReason = std::move(reason);
     fail();
   }
+  const std::string& reason() const { return mReason; }
 
  private:
   std::uint8_t fail() {
@@ -137,23 +138,28 @@ class Reader {
   std::span<const std::uint8_t> mBytes;
   std::size_t mAt = 0;
   bool mFailed = false;
-  bool mOverlong = false;
+  std::string mReason;
 };
 
-const std::array<std::uint32_t, 256>& crcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
+std::string point(std::int32_t x, std::int32_t y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-void writeFrame(Writer& out, const RPLFrame& frame, const RPLFrame& before, std::int64_t& lastRead) {
+// ---- Frames ------------------------------------------------------------------------------------
+
+void writeController(Writer& out, const RPLController& controller) {
+  out.byte(controller.connected ? 1 : 0);
+  if (!controller.connected) return;
+  out.signedVarint(controller.connectionID);
+  const std::string name = controller.name.substr(0, RPL_LIMITS::MAX_CONTROLLER_NAME);
+  out.byte(static_cast<std::uint8_t>(name.size()));
+  out.bytes(name.data(), name.size());
+  out.fixed(controller.buttons, 2);
+  for (std::int16_t axis : controller.axes) out.signedVarint(axis);
+}
+
+void writeFrame(Writer& out, const RPLFrame& frame, const RPLFrame& before, std::int64_t& lastRead,
+                bool withController) {
   std::uint8_t parts = 0;
   if (!frame.clockReads.empty()) parts |= CLOCK_PART;
   if (frame.dx != 0 || frame.dy != 0) parts |= MOTION_PART;
@@ -166,6 +172,7 @@ void writeFrame(Writer& out, const RPLFrame& frame, const RPLFrame& before, std:
   if (frame.windowState != before.windowState || frame.graphicsState != before.graphicsState ||
       frame.refreshRate != before.refreshRate)
     parts |= LOOP_STATES_PART;
+  if (withController && !(frame.devices.controller == before.devices.controller)) parts |= CONTROLLER_PART;
   out.byte(parts);
   if (parts & CLOCK_PART) {
     out.varint(frame.clockReads.size());
@@ -202,67 +209,216 @@ void writeFrame(Writer& out, const RPLFrame& frame, const RPLFrame& before, std:
     out.varint(static_cast<std::uint32_t>(frame.graphicsState));
     out.signedVarint(frame.refreshRate);
   }
+  if (parts & CONTROLLER_PART) writeController(out, frame.devices.controller);
 }
 
-// False when the bytes end early or hold something no writer writes.
-bool readFrame(Reader& in, RPLFrame& frame, const RPLFrame& before, std::int64_t& lastRead) {
+// What decoding frames carries from one frame to the next, across chunks.
+struct FrameState {
+  RPLFrame before;
+  std::int64_t lastRead = 0;
+  bool anyRead = false;
+};
+
+void readClockReads(Reader& in, RPLFrame& frame, FrameState& state, const std::string& where) {
+  const std::size_t count = in.count();
+  frame.clockReads.reserve(count);
+  for (std::size_t i = 0; i < count && !in.failed(); ++i) {
+    const std::int64_t step = in.signedVarint();
+    if (in.failed()) break;
+    if (step < 0) {
+      in.refuse(where + "the clock goes back by " + std::to_string(-static_cast<std::uint64_t>(step)) +
+                " microseconds");
+    } else if (state.anyRead && step > RPL_LIMITS::MAX_CLOCK_STEP) {
+      in.refuse(where + "the clock jumps by " + std::to_string(step) + " microseconds (more than a day)");
+    } else if (step > RPL_LIMITS::MAX_CLOCK - state.lastRead) {
+      in.refuse(where + "a clock read beyond " + std::to_string(RPL_LIMITS::MAX_CLOCK) + " microseconds");
+    }
+    if (in.failed()) break;
+    state.lastRead += step;
+    state.anyRead = true;
+    frame.clockReads.push_back(state.lastRead);
+  }
+}
+
+void readMessage(Reader& in, RPLFrame& frame, const std::string& where) {
+  RPLMessage message;
+  const std::uint8_t kind = in.byte();
+  if (in.failed()) return;
+  if (kind < RPLMessage::ACTIVATE || kind > RPLMessage::LAST_KIND) {
+    return in.refuse(where + "a window message of kind " + std::to_string(kind) + ", which no window sends");
+  }
+  message.kind = static_cast<RPLMessage::Kind>(kind);
+  if (hasValue(message.kind)) {
+    const std::uint64_t value = in.varint();
+    if (in.failed()) return;
+    if (message.kind == RPLMessage::CHARACTER) {
+      if (value < 1 || value > static_cast<std::uint64_t>(RPL_LIMITS::MAX_CHARACTER))
+        return in.refuse(where + "a typed character of code " + std::to_string(value) + ", which is no character");
+    } else if (value < static_cast<std::uint64_t>(RPL_LIMITS::MIN_KEY_ID) ||
+               value > static_cast<std::uint64_t>(RPL_LIMITS::MAX_KEY_ID)) {
+      return in.refuse(where + "a key message with key id " + std::to_string(value) + ", which no keyboard gives");
+    }
+    message.value = static_cast<std::int32_t>(value);
+  }
+  if (hasPoint(message.kind)) {
+    message.x = in.int32();
+    message.y = in.int32();
+    if (in.failed()) return;
+    const std::int32_t low = message.kind == RPLMessage::MOVE ? -RPL_LIMITS::MAX_POINT : 0;
+    if (message.x < low || message.x > RPL_LIMITS::MAX_POINT || message.y < low ||
+        message.y > RPL_LIMITS::MAX_POINT) {
+      const char* what = message.kind == RPLMessage::MOUSE_MOVE ? "a mouse position"
+                         : message.kind == RPLMessage::MOVE     ? "a window position"
+                                                                : "a window size";
+      return in.refuse(where + what + " of " + point(message.x, message.y) + ", which no desktop has");
+    }
+  }
+  frame.messages.push_back(message);
+}
+
+void readController(Reader& in, RPLController& controller, const std::string& where) {
+  controller = RPLController{};
+  const std::uint8_t connected = in.byte();
+  if (in.failed()) return;
+  if (connected > 1) return in.refuse(where + "a game controller of state " + std::to_string(connected));
+  if (!connected) return;
+  controller.connected = true;
+  const std::int64_t id = in.signedVarint();
+  if (in.failed()) return;
+  if (id < 0 || id > INT32_MAX)
+    return in.refuse(where + "a game controller with connection id " + std::to_string(id));
+  controller.connectionID = static_cast<std::int32_t>(id);
+  controller.name = in.string(in.byte());
+  for (char c : controller.name) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return in.refuse(where + "a game controller name that is not text");
+  }
+  controller.buttons = static_cast<std::uint16_t>(in.fixed(2));
+  if (controller.buttons >> RPL_CONTROLLER_BUTTONS)
+    return in.refuse(where + "a game controller button that no controller has");
+  for (std::int16_t& axis : controller.axes) {
+    const std::int64_t value = in.signedVarint();
+    if (in.failed()) return;
+    if (value < INT16_MIN || value > INT16_MAX)
+      return in.refuse(where + "a game controller axis at " + std::to_string(value));
+    axis = static_cast<std::int16_t>(value);
+  }
+}
+
+// False when the bytes end early or hold something no program reads.
+bool readFrame(Reader& in, RPLFrame& frame, FrameState& state, std::size_t index, std::uint8_t knownParts) {
+  const std::string where = "frame " + std::to_string(index) + ": ";
   const std::uint8_t parts = in.byte();
   if (in.failed()) return false;
-  if (parts & ~KNOWN_PARTS) {
-    in.markMalformed();
+  if (parts & ~knownParts) {
+    in.refuse(where + "parts of a kind this program does not know");
     return false;
   }
+  const RPLFrame& before = state.before;
   frame.devices = before.devices;
   frame.windowState = before.windowState;
   frame.graphicsState = before.graphicsState;
   frame.refreshRate = before.refreshRate;
-  if (parts & CLOCK_PART) {
-    const std::size_t count = in.count();
-    frame.clockReads.reserve(count);
-    for (std::size_t i = 0; i < count && !in.failed(); ++i) {
-      // Wrapping arithmetic: a foreign delta must not overflow a signed sum.
-      lastRead = static_cast<std::int64_t>(static_cast<std::uint64_t>(lastRead) +
-                                           static_cast<std::uint64_t>(in.signedVarint()));
-      frame.clockReads.push_back(lastRead);
-    }
-  }
+  if (parts & CLOCK_PART) readClockReads(in, frame, state, where);
   if (parts & MOTION_PART) {
     frame.dx = in.int32();
     frame.dy = in.int32();
+    if (!in.failed() && (std::max(std::abs(std::int64_t{frame.dx}), std::abs(std::int64_t{frame.dy})) >
+                         RPL_LIMITS::MAX_MOTION))
+      in.refuse(where + "a mouse motion of " + point(frame.dx, frame.dy) + ", more than any mouse moves");
   }
   if (parts & BUTTONS_PART) {
     const std::uint8_t bits = in.byte();
-    if (bits & 0xF0) in.markMalformed();
+    if (bits & 0xF0) in.refuse(where + "a mouse button that no mouse has");
     frame.devices.hasFocus = 0 != (bits & 1);
     for (int i = 0; i < 3; ++i) frame.devices.buttons[i] = 0 != (bits & (2 << i));
   }
-  if (parts & KEYS_PART) in.bytes(frame.devices.keys, RPL_KEY_BYTES);
+  if (parts & KEYS_PART) {
+    in.bytes(frame.devices.keys, RPL_KEY_BYTES);
+    // Key 0 is no key.
+    if (!in.failed() && (frame.devices.keys[0] & 1)) in.refuse(where + "key 0 down, which no keyboard has");
+  }
   if (parts & MESSAGES_PART) {
     const std::size_t count = in.count();
     frame.messages.reserve(count);
-    for (std::size_t i = 0; i < count && !in.failed(); ++i) {
-      RPLMessage message;
-      const std::uint8_t kind = in.byte();
-      if (in.failed()) break;
-      if (kind < RPLMessage::ACTIVATE || kind > RPLMessage::LAST_KIND) {
-        in.markMalformed();
-        break;
-      }
-      message.kind = static_cast<RPLMessage::Kind>(kind);
-      if (hasValue(message.kind)) message.value = in.unsigned32();
-      if (hasPoint(message.kind)) {
-        message.x = in.int32();
-        message.y = in.int32();
-      }
-      frame.messages.push_back(message);
-    }
+    for (std::size_t i = 0; i < count && !in.failed(); ++i) readMessage(in, frame, where);
   }
   if (parts & LOOP_STATES_PART) {
     frame.windowState = in.unsigned32();
     frame.graphicsState = in.unsigned32();
     frame.refreshRate = in.int32();
+    if (in.failed()) {
+    } else if (frame.windowState > RPL_LIMITS::MAX_WINDOW_STATE) {
+      in.refuse(where + "a window state of " + std::to_string(frame.windowState) + ", which no window has");
+    } else if (frame.graphicsState > RPL_LIMITS::MAX_GRAPHICS_STATE) {
+      in.refuse(where + "a graphics state of " + std::to_string(frame.graphicsState) +
+                ", which the graphics library does not have");
+    } else if (frame.refreshRate < 0 || frame.refreshRate > RPL_LIMITS::MAX_REFRESH_RATE) {
+      in.refuse(where + "a refresh rate of " + std::to_string(frame.refreshRate) + " Hz, which no display has");
+    }
   }
-  return !in.failed();
+  if (parts & CONTROLLER_PART) readController(in, frame.devices.controller, where);
+  if (in.failed()) return false;
+  state.before = frame;
+  return true;
+}
+
+// Reads count frames onto the record's; false (in's reason saying why, if it can) when they
+// do not read.
+bool readFrames(Reader& in, RPLRecord& record, FrameState& state, std::uint8_t knownParts) {
+  const std::size_t count = in.count();
+  if (in.failed()) return false;
+  if (count > RPL_LIMITS::MAX_FRAMES - record.frames.size()) {
+    in.refuse("more than " + std::to_string(RPL_LIMITS::MAX_FRAMES) + " frames");
+    return false;
+  }
+  record.frames.reserve(record.frames.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    RPLFrame frame;
+    if (!readFrame(in, frame, state, record.frames.size(), knownParts)) return false;
+    record.frames.push_back(std::move(frame));
+  }
+  return true;
+}
+
+void writeStart(Writer& out, const RPLRecord& record) {
+  out.fixed(record.seed, 4);
+  out.varint(record.hasScoreTable ? record.scoreTable.size() + 1 : 1);
+  out.byte(record.hasScoreTable ? 1 : 0);
+  if (record.hasScoreTable) out.bytes(record.scoreTable.data(), record.scoreTable.size());
+}
+
+void readStart(Reader& in, RPLRecord& record) {
+  record.seed = static_cast<std::uint32_t>(in.fixed(4));
+  const std::size_t tableLength = in.count();
+  if (tableLength < 1 && !in.failed()) in.refuse("");
+  const std::uint8_t hasTable = tableLength >= 1 ? in.byte() : 0;
+  if (hasTable > 1 || (hasTable == 0 && tableLength != 1)) in.refuse("");
+  record.hasScoreTable = hasTable == 1;
+  if (tableLength >= 1) record.scoreTable = in.string(tableLength - 1);
+}
+
+void writeSummary(Writer& out, const RPLSummary& summary) {
+  out.varint(static_cast<std::uint64_t>(summary.framesDrawn));
+  out.signedVarint(summary.score);
+  out.fixed(summary.fieldHash, 8);
+}
+
+void readSummary(Reader& in, RPLRecord& record) {
+  const std::uint64_t framesDrawn = in.varint();
+  if (!in.failed() && framesDrawn > record.frames.size())
+    in.refuse("its summary counts " + std::to_string(framesDrawn) + " frames drawn of " +
+              std::to_string(record.frames.size()));
+  record.summary.framesDrawn = static_cast<std::int64_t>(framesDrawn);
+  record.summary.score = in.int32();
+  record.summary.fieldHash = in.fixed(8);
+}
+
+void writeHeader(Writer& out, std::uint16_t formatVersion, const std::string& gameVersion) {
+  out.bytes(RPL_MAGIC, sizeof RPL_MAGIC);
+  out.fixed(formatVersion, 2);
+  const std::string version = gameVersion.substr(0, 255);
+  out.byte(static_cast<std::uint8_t>(version.size()));
+  out.bytes(version.data(), version.size());
 }
 
 RPLReadResult refuse(std::string error) {
@@ -271,14 +427,83 @@ RPLReadResult refuse(std::string error) {
   return result;
 }
 
-}  // namespace
-
-std::uint32_t rplCRC32(std::span<const std::uint8_t> bytes) {
-  const auto& table = crcTable();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+// What is wrong with bytes whose checksum matched but that do not read.
+std::string damage(const Reader& in) {
+  if (!in.reason().empty()) return in.reason();
+  // The writer wrote these bytes: a program that writes records differently under the same
+  // version.
+  return "damaged: its frames do not read as a record of this format";
 }
+
+RPLReadResult readVersion1(Reader& header, std::span<const std::uint8_t> bytes, RPLReadResult result) {
+  const std::uint64_t bodyLength = header.fixed(4);
+  if (header.failed()) return refuse("truncated in its header");
+  if (bodyLength + 4 > header.remaining()) return refuse("truncated (the file ends before its checksum)");
+  if (bodyLength + 4 < header.remaining()) return refuse("damaged: there are bytes after its end");
+  const std::span<const std::uint8_t> body = bytes.subspan(bytes.size() - header.remaining(), bodyLength);
+  Reader trailer(bytes.subspan(bytes.size() - 4));
+  const auto checksum = static_cast<std::uint32_t>(trailer.fixed(4));
+  if (checksum != rplCRC32(body)) return refuse("damaged: its checksum does not match");
+
+  RPLRecord& record = result.record;
+  Reader in(body);
+  readStart(in, record);
+  FrameState state;
+  if (!in.failed()) readFrames(in, record, state, VERSION_1_PARTS);
+  if (!in.failed()) readSummary(in, record);
+  if (in.failed()) return refuse(damage(in));
+  if (!in.atEnd()) return refuse("damaged: there are bytes after its frames");
+  result.ok = true;
+  return result;
+}
+
+RPLReadResult readVersion2(std::span<const std::uint8_t> chunkBytes, RPLReadResult result) {
+  RPLRecord& record = result.record;
+  RPLChunkReader chunks(chunkBytes);
+  FrameState state;
+  bool started = false;
+  bool ended = false;
+  for (;;) {
+    std::span<const std::uint8_t> payload;
+    const RPLChunkReader::Status status = chunks.next(payload);
+    const std::string chunk = "chunk " + std::to_string(chunks.chunks() + 1);
+    if (status == RPLChunkReader::DAMAGED) {
+      return refuse("damaged: " + chunk + " (after frame " + std::to_string(record.frames.size()) +
+                    ") does not match its checksum");
+    }
+    if (status != RPLChunkReader::CHUNK) {
+      if (!started) return refuse("truncated before its first frame");
+      if (!ended) record.cutShort = true;
+      break;
+    }
+    if (ended) return refuse("damaged: there are bytes after its end");
+    Reader in(payload);
+    const std::uint8_t kind = in.byte();
+    if (!started && kind != START_CHUNK) return refuse("damaged: it does not start with its start chunk");
+    switch (kind) {
+      case START_CHUNK:
+        if (started) return refuse("damaged: " + chunk + " starts it again");
+        readStart(in, record);
+        started = true;
+        break;
+      case FRAMES_CHUNK:
+        readFrames(in, record, state, KNOWN_PARTS);
+        break;
+      case END_CHUNK:
+        readSummary(in, record);
+        ended = true;
+        break;
+      default:
+        return refuse("damaged: " + chunk + " is of kind " + std::to_string(kind) + ", which this program does not know");
+    }
+    if (in.failed()) return refuse(damage(in));
+    if (!in.atEnd()) return refuse("damaged: " + chunk + " has bytes after its end");
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
 
 std::uint64_t rplFNV1a(std::uint64_t hash, const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
@@ -289,31 +514,77 @@ std::uint64_t rplFNV1a(std::uint64_t hash, const void* data, std::size_t size) {
   return hash;
 }
 
+std::vector<std::uint8_t> RPLEncoder::start(const RPLRecord& record) {
+  Writer out;
+  writeHeader(out, RPL_FORMAT_VERSION, record.gameVersion);
+  Writer payload;
+  payload.byte(START_CHUNK);
+  writeStart(payload, record);
+  rplAppendChunk(out.result(), payload.result());
+  mBefore = RPLFrame{};
+  mLastRead = 0;
+  return std::move(out.result());
+}
+
+std::vector<std::uint8_t> RPLEncoder::frames(std::span<const RPLFrame> frames) {
+  std::vector<std::uint8_t> out;
+  std::size_t at = 0;
+  while (at < frames.size()) {
+    // Frames encoded until the chunk is full enough; the count goes before them.
+    Writer encoded;
+    std::size_t count = 0;
+    while (at + count < frames.size() && count < FRAMES_PER_CHUNK && encoded.size() < CHUNK_FILL) {
+      writeFrame(encoded, frames[at + count], mBefore, mLastRead, true);
+      mBefore = frames[at + count];
+      ++count;
+    }
+    Writer payload;
+    payload.byte(FRAMES_CHUNK);
+    payload.varint(count);
+    payload.bytes(encoded.result().data(), encoded.size());
+    rplAppendChunk(out, payload.result());
+    at += count;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> RPLEncoder::end(const RPLSummary& summary) {
+  Writer payload;
+  payload.byte(END_CHUNK);
+  writeSummary(payload, summary);
+  std::vector<std::uint8_t> out;
+  rplAppendChunk(out, payload.result());
+  return out;
+}
+
 std::vector<std::uint8_t> writeRecord(const RPLRecord& record) {
+  RPLEncoder encoder;
+  std::vector<std::uint8_t> out = encoder.start(record);
+  const std::vector<std::uint8_t> frames = encoder.frames(record.frames);
+  out.insert(out.end(), frames.begin(), frames.end());
+  if (!record.cutShort) {
+    const std::vector<std::uint8_t> end = encoder.end(record.summary);
+    out.insert(out.end(), end.begin(), end.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> writeRecordVersion1(const RPLRecord& record) {
   Writer body;
-  body.fixed(record.seed, 4);
-  body.varint(record.hasScoreTable ? record.scoreTable.size() + 1 : 1);
-  body.byte(record.hasScoreTable ? 1 : 0);
-  if (record.hasScoreTable) body.bytes(record.scoreTable.data(), record.scoreTable.size());
+  writeStart(body, record);
   body.varint(record.frames.size());
   RPLFrame before;
   std::int64_t lastRead = 0;
   for (const RPLFrame& frame : record.frames) {
-    writeFrame(body, frame, before, lastRead);
+    writeFrame(body, frame, before, lastRead, false);
     before = frame;
   }
-  body.varint(static_cast<std::uint64_t>(record.summary.framesDrawn));
-  body.signedVarint(record.summary.score);
-  body.fixed(record.summary.fieldHash, 8);
+  writeSummary(body, record.summary);
 
   Writer out;
-  out.bytes(RPL_MAGIC, sizeof RPL_MAGIC);
-  out.fixed(RPL_FORMAT_VERSION, 2);
-  const std::string version = record.gameVersion.substr(0, 255);
-  out.byte(static_cast<std::uint8_t>(version.size()));
-  out.bytes(version.data(), version.size());
-  out.fixed(body.result().size(), 4);
-  out.bytes(body.result().data(), body.result().size());
+  writeHeader(out, 1, record.gameVersion);
+  out.fixed(body.size(), 4);
+  out.bytes(body.result().data(), body.size());
   out.fixed(rplCRC32(body.result()), 4);
   return std::move(out.result());
 }
@@ -331,8 +602,8 @@ RPLReadResult readRecord(std::span<const std::uint8_t> bytes, const std::string&
   }
   const auto formatVersion = static_cast<std::uint16_t>(header.fixed(2));
   if (header.failed()) return refuse("truncated in its header");
-  if (formatVersion != RPL_FORMAT_VERSION) {
-    return refuse("record format version " + std::to_string(formatVersion) + ", this program reads version " +
+  if (formatVersion != 1 && formatVersion != RPL_FORMAT_VERSION) {
+    return refuse("record format version " + std::to_string(formatVersion) + ", this program reads versions 1 and " +
                   std::to_string(RPL_FORMAT_VERSION));
   }
   const std::size_t versionLength = header.byte();
@@ -343,47 +614,10 @@ RPLReadResult readRecord(std::span<const std::uint8_t> bytes, const std::string&
   }
   if (gameVersion != expectedGameVersion)
     return refuse("made by Vorplex " + gameVersion + ", this is " + expectedGameVersion);
-  const std::uint64_t bodyLength = header.fixed(4);
-  if (header.failed()) return refuse("truncated in its header");
-  if (bodyLength + 4 > header.remaining()) return refuse("truncated (the file ends before its checksum)");
-  if (bodyLength + 4 < header.remaining()) return refuse("damaged: there are bytes after its end");
-  const std::span<const std::uint8_t> body = bytes.subspan(bytes.size() - header.remaining(), bodyLength);
-  Reader trailer(bytes.subspan(bytes.size() - 4));
-  const auto checksum = static_cast<std::uint32_t>(trailer.fixed(4));
-  if (checksum != rplCRC32(body)) return refuse("damaged: its checksum does not match");
 
   RPLReadResult result;
-  RPLRecord& record = result.record;
-  record.gameVersion = gameVersion;
-  Reader in(body);
-  record.seed = static_cast<std::uint32_t>(in.fixed(4));
-  const std::size_t tableLength = in.count();
-  if (tableLength < 1 && !in.failed()) in.markMalformed();
-  const std::uint8_t hasTable = tableLength >= 1 ? in.byte() : 0;
-  if (hasTable > 1 || (hasTable == 0 && tableLength != 1)) in.markMalformed();
-  record.hasScoreTable = hasTable == 1;
-  if (tableLength >= 1) record.scoreTable = in.string(tableLength - 1);
-  const std::size_t frameCount = in.count();
-  record.frames.reserve(frameCount);
-  RPLFrame before;
-  std::int64_t lastRead = 0;
-  for (std::size_t i = 0; i < frameCount; ++i) {
-    RPLFrame frame;
-    if (!readFrame(in, frame, before, lastRead)) break;
-    record.frames.push_back(frame);
-    before = std::move(frame);
-  }
-  const std::uint64_t framesDrawn = in.varint();
-  if (framesDrawn > static_cast<std::uint64_t>(INT64_MAX)) in.markMalformed();
-  record.summary.framesDrawn = static_cast<std::int64_t>(framesDrawn);
-  record.summary.score = in.int32();
-  record.summary.fieldHash = in.fixed(8);
-  if (in.failed()) {
-    // The checksum matched, so the writer wrote these bytes: a program that writes records
-    // differently under the same version.
-    return refuse("damaged: its frames do not read as a record of this format");
-  }
-  if (!in.atEnd()) return refuse("damaged: there are bytes after its frames");
-  result.ok = true;
-  return result;
+  result.formatVersion = formatVersion;
+  result.record.gameVersion = gameVersion;
+  if (formatVersion == 1) return readVersion1(header, bytes, std::move(result));
+  return readVersion2(bytes.subspan(header.at()), std::move(result));
 }

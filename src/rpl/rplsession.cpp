@@ -3,6 +3,14 @@
 #include <chrono>
 #include <utility>
 
+// The record's limits are the platform's.
+static_assert(RPL_LIMITS::MIN_KEY_ID == EGCKeyIDs::MIN_KEY_ID + 1);
+static_assert(RPL_LIMITS::MAX_KEY_ID == EGCKeyIDs::MAX_KEY_ID - 1);
+static_assert(RPL_LIMITS::MAX_WINDOW_STATE == EGCWindowStates::FULL_SCREEN);
+static_assert(RPL_CONTROLLER_BUTTONS == SILGameController::MAX_BUTTON - 1);
+static_assert(RPL_CONTROLLER_AXES == SILGameController::MAX_AXIS - 1);
+static_assert(RPL_KEY_BYTES * 8 == SILKey::MAX_KEY_ID);
+
 namespace {
 std::int64_t monotonicMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -57,7 +65,7 @@ class RPLRecorder::Handler : public EGCDefaultMessageHandler {
 
  private:
   bool add(RPLMessage::Kind kind, std::int32_t value = 0, EGCPoint p = {}) {
-    if (!mRecorder.mFinished) mRecorder.current().messages.push_back(RPLMessage{kind, value, p.x, p.y});
+    if (!mRecorder.mFinished && !mRecorder.mMuted) mRecorder.current().messages.push_back(RPLMessage{kind, value, p.x, p.y});
     return false;
   }
 
@@ -65,13 +73,37 @@ class RPLRecorder::Handler : public EGCDefaultMessageHandler {
 };
 
 RPLRecorder::RPLRecorder(const std::string& gameVersion, std::uint32_t seed, bool hasScoreTable,
-                         const std::string& scoreTable)
-    : mClock(std::make_unique<Clock>(*this)), mHandler(std::make_unique<Handler>(*this)) {
+                         const std::string& scoreTable, RPLRecordSink* sink)
+    : mSink(sink), mStreaming(sink != nullptr), mClock(std::make_unique<Clock>(*this)), mHandler(std::make_unique<Handler>(*this)) {
   mRecord.gameVersion = gameVersion;
   mRecord.seed = seed;
   mRecord.hasScoreTable = hasScoreTable;
   mRecord.scoreTable = hasScoreTable ? scoreTable : std::string();
   mRecord.frames.emplace_back();
+  if (mSink) {
+    if (mRecord.scoreTable.size() + 16 > RPL_MAX_CHUNK_PAYLOAD) {
+      stopWriting("the hall of fame is too large to record");
+    } else if (!mSink->write(mEncoder.start(mRecord))) {
+      mSink = nullptr;
+    }
+  }
+  mLastFlush = monotonicMicroseconds();
+}
+
+void RPLRecorder::stopWriting(const std::string& why) {
+  if (!mSink) return;
+  mSink->stop(why);
+  mSink = nullptr;
+}
+
+void RPLRecorder::flush(bool last) {
+  const std::size_t count = last ? mRecord.frames.size() : mRecord.frames.size() - 1;
+  if (count == 0) return;
+  if (mSink && !mSink->write(mEncoder.frames(std::span(mRecord.frames.data(), count)))) mSink = nullptr;
+  // Written (or never to be): only the frame being read stays.
+  mRecord.frames.erase(mRecord.frames.begin(), mRecord.frames.begin() + static_cast<std::ptrdiff_t>(count));
+  mFramesBefore += count;
+  mLastFlush = monotonicMicroseconds();
 }
 
 RPLRecorder::~RPLRecorder() = default;
@@ -86,6 +118,16 @@ EGCMessageHandler& RPLRecorder::messageHandler() {
 
 void RPLRecorder::beginFrame() {
   if (mFinished) return;
+  if (mSink && frames() >= RPL_LIMITS::MAX_FRAMES) {
+    stopWriting("the record holds " + std::to_string(frames()) + " frames, the most a record may");
+  }
+  // Half a second between writes, so that a kill loses less than a second of play.
+  if (mSink && monotonicMicroseconds() - mLastFlush >= 500000) flush(false);
+  if (!mSink && mStreaming && mRecord.frames.size() > 1) {
+    // Nothing is written any more: keep no more than the frame being read.
+    mFramesBefore += mRecord.frames.size() - 1;
+    mRecord.frames.erase(mRecord.frames.begin(), mRecord.frames.end() - 1);
+  }
   RPLFrame next;
   // The loop reads its states once per pass; until it reads them again they stay.
   next.windowState = current().windowState;
@@ -103,16 +145,32 @@ void RPLRecorder::recordDevices(const SILHeadlessDevices& devices) {
   frame.devices.hasFocus = devices.hasFocus;
   for (int i = 0; i < 3; ++i) frame.devices.buttons[i] = devices.buttons[i];
   for (std::size_t k = 0; k < RPL_KEY_BYTES * 8; ++k) {
-    const bool down = k < static_cast<std::size_t>(SILKey::MAX_KEY_ID) && devices.keys[k];
+    const bool down = k > 0 && k < static_cast<std::size_t>(SILKey::MAX_KEY_ID) && devices.keys[k];
     auto& byte = frame.devices.keys[k / 8];
     const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
     byte = static_cast<std::uint8_t>(down ? (byte | bit) : (byte & ~bit));
   }
+  RPLController& controller = frame.devices.controller;
+  controller = RPLController{};
+  controller.connected = devices.controller.connected;
+  if (controller.connected) {
+    controller.connectionID = devices.controller.connectionID;
+    controller.name = devices.controller.name.substr(0, RPL_LIMITS::MAX_CONTROLLER_NAME);
+    for (std::size_t b = 0; b < RPL_CONTROLLER_BUTTONS; ++b) {
+      if (devices.controller.buttons[b + 1]) controller.buttons = static_cast<std::uint16_t>(controller.buttons | (1u << b));
+    }
+    for (std::size_t a = 0; a < RPL_CONTROLLER_AXES; ++a) controller.axes[a] = devices.controller.axes[a + 1];
+  }
 }
 
 void RPLRecorder::finish(const RPLSummary& summary) {
+  if (mFinished) return;
   mRecord.summary = summary;
   mFinished = true;
+  if (mSink) {
+    flush(true);
+    if (mSink && !mSink->write(mEncoder.end(summary))) mSink = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +197,8 @@ TMEClock& RPLPlayer::clock() {
 }
 
 void RPLPlayer::diverge(const std::string& what) {
-  if (mFinished || !mDivergence.empty()) return;
+  // Past the cut of a record cut short, nothing more is recorded to follow.
+  if (mFinished || mRanPastCut || !mDivergence.empty()) return;
   mDivergence = "frame " + std::to_string(mFrame) + ": " + what;
 }
 
@@ -155,7 +214,11 @@ double RPLPlayer::nextRead() {
 
 bool RPLPlayer::beginFrame() {
   if (!hasNextFrame()) {
-    diverge("the program runs on after the recorded frames");
+    if (mRecord.cutShort) {
+      mRanPastCut = true;
+    } else {
+      diverge("the program runs on after the recorded frames");
+    }
     return false;
   }
   if (mRead < current().clockReads.size()) {
@@ -253,4 +316,14 @@ void RPLPlayer::feedDevices(SILHeadlessDevices& devices) const {
     const auto index = static_cast<std::size_t>(k);
     devices.keys[k] = 0 != (frame.devices.keys[index / 8] & (1u << (index % 8)));
   }
+  // The controller is the record's, never SDL's.
+  devices.controllerHere = true;
+  SILControllerReading& controller = devices.controller;
+  controller = SILControllerReading{};
+  controller.connected = frame.devices.controller.connected;
+  controller.connectionID = frame.devices.controller.connectionID;
+  controller.name = frame.devices.controller.name;
+  for (std::size_t b = 0; b < RPL_CONTROLLER_BUTTONS; ++b)
+    controller.buttons[b + 1] = 0 != (frame.devices.controller.buttons & (1u << b));
+  for (std::size_t a = 0; a < RPL_CONTROLLER_AXES; ++a) controller.axes[a + 1] = frame.devices.controller.axes[a];
 }

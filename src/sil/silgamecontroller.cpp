@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "dbg/dbg.h"
+#include "silimp.h"
 
 DBG_SOURCE("silimp");
 
@@ -35,7 +36,8 @@ bool isTrigger(std::int32_t axis) {
 }
 }  // namespace
 
-SILImpGameController::SILImpGameController(SILGameControllerListener* listener) : mListener(listener) {}
+SILImpGameController::SILImpGameController(SILGameControllerListener* listener, SILDeviceSource& source)
+    : mListener(listener), mSource(source) {}
 
 SILImpGameController::~SILImpGameController() {
   disconnect();
@@ -79,23 +81,31 @@ void SILImpGameController::connectFirst() {
   mName = name ? name : "Game controller";
 }
 
-void SILImpGameController::update(bool hasFocus) {
-  std::fill(std::begin(mButtons), std::end(mButtons), false);
-  std::fill(std::begin(mAxes), std::end(mAxes), 0.0f);
+void SILImpGameController::readSDL(bool hasFocus, SILControllerReading& reading) {
+  reading = SILControllerReading{};
   // Without the subsystem (it failed to start) there is never a controller.
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
     if (mController && !SDL_GameControllerGetAttached(mController)) disconnect();
     if (!mController) connectFirst();
   }
+  reading.connected = nullptr != mController;
+  reading.connectionID = mConnectionID;
+  reading.name = mName;
   // Without the focus the controller belongs to another window, as the keyboard and mouse do.
   if (mController && hasFocus) {
     for (std::int32_t b = MIN_BUTTON + 1; b < MAX_BUTTON; ++b)
-      mButtons[b] = 0 != SDL_GameControllerGetButton(mController, SDL_BUTTONS[b - 1]);
-    for (std::int32_t a = MIN_AXIS + 1; a < MAX_AXIS; ++a) {
-      const float value =
-          static_cast<float>(SDL_GameControllerGetAxis(mController, SDL_AXES[a - 1])) / 32767.0f;
-      mAxes[a] = std::clamp(value, isTrigger(a) ? 0.0f : -1.0f, 1.0f);
-    }
+      reading.buttons[b] = 0 != SDL_GameControllerGetButton(mController, SDL_BUTTONS[b - 1]);
+    for (std::int32_t a = MIN_AXIS + 1; a < MAX_AXIS; ++a)
+      reading.axes[a] = SDL_GameControllerGetAxis(mController, SDL_AXES[a - 1]);
+  }
+}
+
+void SILImpGameController::update(bool hasFocus) {
+  mSource.readController([&](SILControllerReading& reading) { readSDL(hasFocus, reading); }, mReading);
+  for (std::int32_t b = MIN_BUTTON + 1; b < MAX_BUTTON; ++b) mButtons[b] = mReading.buttons[b];
+  for (std::int32_t a = MIN_AXIS + 1; a < MAX_AXIS; ++a) {
+    const float value = static_cast<float>(mReading.axes[a]) / 32767.0f;
+    mAxes[a] = std::clamp(value, isTrigger(a) ? 0.0f : -1.0f, 1.0f);
   }
   if (mListener) mListener->onGameControllerUpdate(*this);
 }

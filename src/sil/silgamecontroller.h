@@ -8,17 +8,21 @@
 #include <string>
 
 #include "sil/sil.h"
+#include "sil/silheadless.h"
+
+class SILDeviceSource;
 
 class SILImpGameController : public SILGameController {
  public:
-  explicit SILImpGameController(SILGameControllerListener* listener);
+  // The source may stand in for SDL's controllers (recordings and replays).
+  SILImpGameController(SILGameControllerListener* listener, SILDeviceSource& source);
   ~SILImpGameController() override;
   SILImpGameController(const SILImpGameController&) = delete;
   SILImpGameController& operator=(const SILImpGameController&) = delete;
 
-  bool isConnected() const override { return nullptr != mController; }
-  std::int32_t connectionID() const override { return mConnectionID; }
-  std::string name() const override { return mName; }
+  bool isConnected() const override { return mReading.connected; }
+  std::int32_t connectionID() const override { return mReading.connectionID; }
+  std::string name() const override { return mReading.name; }
   bool isButtonDown(std::int32_t button) const override;
   float axis(std::int32_t axis) const override;
 
@@ -28,11 +32,16 @@ class SILImpGameController : public SILGameController {
  private:
   void disconnect();
   void connectFirst();
+  // What SDL's controller answers now.
+  void readSDL(bool hasFocus, SILControllerReading& reading);
 
   SILGameControllerListener* mListener;
+  SILDeviceSource& mSource;
+  SILControllerReading mReading;
   SDL_GameController* mController = nullptr;
   std::int32_t mConnectionID = -1;
   std::string mName;
+  // As the reading says, in SIL's terms.
   bool mButtons[MAX_BUTTON] = {};
   float mAxes[MAX_AXIS] = {};
 };

@@ -40,3 +40,13 @@ std::uint32_t SILHeadlessSource::relativeMouseState(int* dx, int* dy) {
 }
 
 void SILHeadlessSource::setRelativeMouseMode(bool) {}
+
+void SILHeadlessSource::readController(const std::function<void(SILControllerReading&)>& readSDL,
+                                       SILControllerReading& reading) {
+  const SILHeadlessDevices& devices = silHeadlessDevices();
+  if (devices.controllerHere) {
+    reading = devices.controller;
+  } else {
+    readSDL(reading);
+  }
+}

@@ -14,6 +14,8 @@ class SILHeadlessSource : public SILDeviceSource {
   const std::uint8_t* keyboardState(int* count) override;
   std::uint32_t relativeMouseState(int* dx, int* dy) override;
   void setRelativeMouseMode(bool enabled) override;
+  void readController(const std::function<void(SILControllerReading&)>& readSDL,
+                      SILControllerReading& reading) override;
 
  private:
   std::uint8_t mKeys[KEY_STATE_COUNT] = {};

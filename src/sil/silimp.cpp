@@ -213,7 +213,7 @@ void SILImp::closeMouse(SILMouse* mouse) {
 
 SILGameController* SILImp::openGameController(SILGameControllerListener* listener) {
   DBG_ASSERT(invariant());
-  SILGameController* controller = new SILImpGameController(listener);
+  SILGameController* controller = new SILImpGameController(listener, *mSource);
   DBG_ASSERT("Game controller created successfully." && controller);
   mGameControllers.insert(controller);
   return controller;

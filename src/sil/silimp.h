@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "sil/sil.h"
+#include "sil/silheadless.h"
 
 // What the devices read, once per update.
 class SILDeviceSource {
@@ -19,6 +21,11 @@ class SILDeviceSource {
   virtual std::uint32_t relativeMouseState(int* dx, int* dy) = 0;
   // Holds or frees the pointer.
   virtual void setRelativeMouseMode(bool enabled) = 0;
+  // The game controller's reading for this update: by default SDL's, which readSDL makes.
+  virtual void readController(const std::function<void(SILControllerReading&)>& readSDL,
+                              SILControllerReading& reading) {
+    readSDL(reading);
+  }
 };
 
 // A source that reads SDL for the window (an SDL_Window*); owned by the caller.

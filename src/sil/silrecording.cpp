@@ -42,3 +42,9 @@ std::uint32_t SILRecordingSource::relativeMouseState(int* dx, int* dy) {
   devices.buttons[2] = 0 != (mask & SDL_BUTTON_RMASK);
   return mask;
 }
+
+void SILRecordingSource::readController(const std::function<void(SILControllerReading&)>& readSDL,
+                                        SILControllerReading& reading) {
+  readSDL(reading);
+  recorded().controller = reading;
+}

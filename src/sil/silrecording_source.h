@@ -15,6 +15,8 @@ class SILRecordingSource : public SILDeviceSource {
   const std::uint8_t* keyboardState(int* count) override;
   std::uint32_t relativeMouseState(int* dx, int* dy) override;
   void setRelativeMouseMode(bool enabled) override { mSDL->setRelativeMouseMode(enabled); }
+  void readController(const std::function<void(SILControllerReading&)>& readSDL,
+                      SILControllerReading& reading) override;
 
  private:
   std::unique_ptr<SILDeviceSource> mSDL;

@@ -9,16 +9,24 @@
 // - in the hall of fame, Start opens the menu, the d-pad goes down to EXIT and A ends the program.
 //
 // Standard output says what happened on the way, one line each.
+//
+// `vorplex_padplayer --record FILE` plays the same while recording the game into FILE, as
+// `vorplex --record FILE` does, and at the end says what the record's summary holds
+// ("recorded: frames=N score=S field=H", as a replay prints it).
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
+#include "app/vpxreplay.h"
 #include "platform/egcplatform.h"
+#include "rpl/rplfile.h"
 #include "input/vpxinput.h"
 #include "screens/vpxmenu.h"
 #include "support/virtualpad.h"
@@ -37,12 +45,12 @@ struct Step {
   float x = 0.0f, y = 0.0f;
 };
 
-class PadPlayer : public VPXProgramServices {
+// The script, run after every frame drawn.
+class PadScript {
  public:
-  explicit PadPlayer(VirtualPad& pad) : mPad(pad) {}
+  explicit PadScript(VirtualPad& pad) : mPad(pad) {}
 
-  void present() override {
-    VPXProgramServices::present();
+  void afterPresent() {
     ++mFrames;
     const std::int32_t screen = coordinatorScreen();
     if (screen != mScreen) {
@@ -143,10 +151,62 @@ class PadPlayer : public VPXProgramServices {
   std::string mBuffer;
 };
 
+class PadPlayer : public VPXProgramServices {
+ public:
+  explicit PadPlayer(VirtualPad& pad) : mScript(pad) {}
+  void present() override {
+    VPXProgramServices::present();
+    mScript.afterPresent();
+  }
+
+ private:
+  PadScript mScript;
+};
+
+void reportControllerLines() {
+  moveLibraryLinesToTrace();
+  while (hasTraceLine()) {
+    const std::string line = takeTraceLine();
+    if (line.rfind("Game controller", 0) == 0) report("trace " + line);
+  }
+}
+
+// Plays the script on a recording program; the pad is plugged in once SDL runs, at the first frame.
+int recordPadGame(const std::string& path) {
+  std::unique_ptr<VirtualPad> pad;
+  std::unique_ptr<PadScript> script;
+  const int status = runRecording(path, VPXDevices::MEDIUM_RESOLUTION_ID, [&] {
+    if (!pad) {
+      pad = std::make_unique<VirtualPad>("Vorplex test pad");
+      report(pad->isAttached() ? "pad attached" : std::string("no pad: ") + SDL_GetError());
+      script = std::make_unique<PadScript>(*pad);
+    }
+    script->afterPresent();
+  });
+  reportControllerLines();
+  if (status != 0) return status;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!rplReadFile(path, RPL_MAX_RECORD_BYTES, bytes, error)) return 1;
+  const RPLReadResult read = readRecord(bytes, "1.0");
+  if (!read.ok) {
+    report("unreadable record: " + read.error);
+    return 1;
+  }
+  VPXReplayResult summary;
+  summary.frames = read.record.summary.framesDrawn;
+  summary.score = read.record.summary.score;
+  summary.fieldHash = read.record.summary.fieldHash;
+  report("recorded: " + replayLine(summary).substr(std::string("replay: ").size()));
+  report("ended");
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
+    if (argc == 3 && std::string(argv[1]) == "--record") return recordPadGame(argv[2]);
     startUp();
     {
       VirtualPad pad("Vorplex test pad");
@@ -155,11 +215,7 @@ int main() {
       runMainLoop(player);
     }
     shutDown();
-    moveLibraryLinesToTrace();
-    while (hasTraceLine()) {
-      const std::string line = takeTraceLine();
-      if (line.rfind("Game controller", 0) == 0) report("trace " + line);
-    }
+    reportControllerLines();
     report("ended");
   } catch (const DBGException& e) {
     reportFatalError(e);

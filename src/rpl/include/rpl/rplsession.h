@@ -9,7 +9,9 @@
 //     RPLRecorder recorder(seed, scoreTable);
 //     TMEScopedClock clock(recorder.clock());        // before start-up: the samplers keep it
 //     window()->addMessageHandler(&recorder.messageHandler());
-//     each pump:  recorder.beginFrame(); pumpMessages(); recorder.recordDevices(silRecordedDevices());
+//     each pump:  recorder.beginFrame(); the window's events;
+//                 recorder.muteMessages(true); inputLibrary()->update(); recorder.muteMessages(false);
+//                 recorder.recordDevices(silRecordedDevices());
 //     each read:  recorder.recordWindowState(w); ...
 //
 // and a player stands in for them, frame by frame:
@@ -19,11 +21,16 @@
 //     each pump:  player.beginFrame(); player.deliverMessages(window());
 //                 player.feedDevices(silHeadlessDevices()); inputLibrary()->update();
 //
+// A recorder given a sink writes the record as it goes: the start at once, the frames at least
+// every half second, the end at finish(); a program killed on the way leaves a record that is
+// whole up to its last write (rpl/rplformat.h).
+//
 // A frame runs from one pump to the next; frame 0 is everything before the first pump.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "egc/egc.h"
@@ -31,9 +38,23 @@
 #include "sil/silheadless.h"
 #include "tme/tme.h"
 
+// Where a recorder's bytes go as the game runs: a file, in the program.
+class RPLRecordSink {
+ public:
+  virtual ~RPLRecordSink() = default;
+  // Keeps bytes (whole chunks) after those before; false when it cannot, having said why. The
+  // recorder writes nothing more after a false.
+  virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+  // The recorder stops writing, for the reason given (one line, no full stop).
+  virtual void stop(const std::string& why) = 0;
+};
+
 class RPLRecorder {
  public:
-  RPLRecorder(const std::string& gameVersion, std::uint32_t seed, bool hasScoreTable, const std::string& scoreTable);
+  // With a sink, the record is written into it as the game goes, and record() holds only the
+  // frames not written yet.
+  RPLRecorder(const std::string& gameVersion, std::uint32_t seed, bool hasScoreTable, const std::string& scoreTable,
+              RPLRecordSink* sink = nullptr);
   ~RPLRecorder();
   RPLRecorder(const RPLRecorder&) = delete;
   RPLRecorder& operator=(const RPLRecorder&) = delete;
@@ -44,12 +65,19 @@ class RPLRecorder {
   EGCMessageHandler& messageHandler();
 
   void beginFrame();
+  // While muted, messages are the program's own (the game controller's keys, which it sends
+  // as it reads the recorded controller): not written down, since a replay sends them again.
+  void muteMessages(bool muted) { mMuted = muted; }
   void recordDevices(const SILHeadlessDevices& devices);
   void recordWindowState(std::int32_t state) { current().windowState = state; }
   void recordGraphicsState(std::int32_t state) { current().graphicsState = state; }
   void recordRefreshRate(std::int32_t rate) { current().refreshRate = rate; }
-  // Ends the record: nothing read later is written down.
+  // Ends the record: nothing read later is written down. With a sink, writes the rest.
   void finish(const RPLSummary& summary);
+  // Whether the record still goes into the sink (false without one, or after it failed).
+  bool writing() const { return mSink != nullptr; }
+  // Frames begun so far, frame 0 included.
+  std::size_t frames() const { return mFramesBefore + mRecord.frames.size(); }
 
   const RPLRecord& record() const { return mRecord; }
 
@@ -57,10 +85,19 @@ class RPLRecorder {
   class Clock;
   class Handler;
   RPLFrame& current() { return mRecord.frames.back(); }
+  // Writes the frames before the current one (and with last, that one too).
+  void flush(bool last);
+  void stopWriting(const std::string& why);
 
   RPLRecord mRecord;
+  RPLRecordSink* mSink;
+  bool mStreaming;  // given a sink: frames are dropped once written
+  RPLEncoder mEncoder;
+  std::size_t mFramesBefore = 0;  // frames written and dropped from mRecord
+  std::int64_t mLastFlush = 0;    // microseconds of the monotonic clock
   RPLFrame mDiscarded;  // where reads go after finish
   bool mFinished = false;
+  bool mMuted = false;
   std::unique_ptr<Clock> mClock;
   std::unique_ptr<Handler> mHandler;
 };
@@ -78,6 +115,9 @@ class RPLPlayer {
 
   // Moves on to the next frame; false (and nothing changes) when the record has none left.
   bool beginFrame();
+  // The program ran past the last frame of a record that was cut short: not a departure from
+  // the record, its end.
+  bool ranPastCut() const { return mRanPastCut; }
   bool hasNextFrame() const { return mFrame + 1 < mRecord.frames.size(); }
   // Calls the window's handlers with the frame's messages.
   void deliverMessages(EGCWindow* window);
@@ -107,6 +147,7 @@ class RPLPlayer {
   std::size_t mRead = 0;
   double mLastRead = 0.0;
   bool mFinished = false;
+  bool mRanPastCut = false;
   std::string mDivergence;
   std::unique_ptr<Clock> mClock;
 };

@@ -8,5 +8,6 @@
 #include "sil/silheadless.h"
 
 // What the last update of a recording input library read: the focus, the motion of that update,
-// the buttons, and the keys of the key table that were down.
+// the buttons, the keys of the key table that were down, and the game controller (the last
+// update of an open one; replays feed it back with controllerHere set).
 const SILHeadlessDevices& silRecordedDevices();
