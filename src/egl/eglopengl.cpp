@@ -1,9 +1,6 @@
-// The OpenGL 3.3 core back end, on the game's SDL window.
-//
-// The picture is always drawn into an off-screen framebuffer: at a full-screen description's own
-// size (the monitor's mode never changes; SDL's desktop full screen shows it scaled), or at the
-// window's largest 4:3 rectangle when windowed. Presenting letterboxes it into the window with
-// black bars, so the 4:3 world is never stretched.
+// The OpenGL 3.3 core back end, on the game's SDL window. The picture it draws into and its
+// letterboxed composition into the window are eglcomposition's; the pacing of the presents is
+// eglpacing's.
 //
 // Rasterisation follows the conventions the game's pictures were made for: pixel centres on
 // integer picture coordinates with y down (hence the flip and the half-pixel shift in the vertex
@@ -16,19 +13,17 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "dbg/dbg.h"
+#include "eglcomposition.h"
 #include "eglcore.h"
+#include "eglpacing.h"
 
 DBG_SOURCE("eglopengl");
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr GLuint POSITION_ATTRIBUTE = 0;
 constexpr GLuint COLOR_ATTRIBUTE = 1;
@@ -75,30 +70,6 @@ void main() {
   fragColor = color;
 }
 )";
-
-struct Rectangle {
-  int x = 0;
-  int y = 0;
-  int width = 1;
-  int height = 1;
-};
-
-// The largest 4:3 rectangle centred in width x height.
-Rectangle letterbox(int width, int height) {
-  Rectangle result;
-  if (static_cast<long long>(width) * 3 > static_cast<long long>(height) * 4) {
-    result.height = height;
-    result.width = height * 4 / 3;
-  } else {
-    result.width = width;
-    result.height = width * 3 / 4;
-  }
-  result.width = std::max(1, result.width);
-  result.height = std::max(1, result.height);
-  result.x = (width - result.width) / 2;
-  result.y = (height - result.height) / 2;
-  return result;
-}
 
 [[noreturn]] void failSDL(const char* what) {
   DBG_FAIL_TEXT(std::string(what) + ": " + SDL_GetError());
@@ -179,7 +150,7 @@ GLuint compileShader(GLenum kind, const char* source) {
 
 class EGLOpenGLBackEnd final : public EGLBackEnd {
  public:
-  explicit EGLOpenGLBackEnd(SDL_Window* window) : mWindow(window) {}
+  explicit EGLOpenGLBackEnd(SDL_Window* window) : mWindow(window), mComposition(window) {}
 
   ~EGLOpenGLBackEnd() override {
     if (mContext) SDL_GL_DeleteContext(mContext);
@@ -239,8 +210,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     if (!mContext) mContext = SDL_GL_CreateContext(mWindow);  // once more, as drivers sometimes need
     if (!mContext) failSDL("OpenGL 3.3 context");
     if (0 != SDL_GL_MakeCurrent(mWindow, mContext)) failSDL("Making the OpenGL context current");
-    mVsync = (0 == SDL_GL_SetSwapInterval(1));
-    mFastPresents = 0;
+    const bool vsync = (0 == SDL_GL_SetSwapInterval(1));
 
     const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
     const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
@@ -269,9 +239,9 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     mView = EGLMatrix::identity();
     mProjection = EGLMatrix::identity();
     setDefaultStates();
-    makePictureBuffer();
+    mComposition.open(settings);
     checkGL("Opening the OpenGL device");
-    mLastPresent = Clock::now();
+    mPacer.reset(settings.rate, vsync);
     mLost = false;
     mHadFocus = false;
   }
@@ -280,7 +250,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &mVertexArray);
     glDeleteProgram(mProgram);
-    releasePictureBuffer();
+    mComposition.close();
     SDL_GL_MakeCurrent(mWindow, nullptr);
     SDL_GL_DeleteContext(mContext);
     mContext = nullptr;
@@ -429,14 +399,14 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void setProjectionTransform(const EGLMatrix& matrix) override { mProjection = matrix; }
 
   void beginScene() override {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    glViewport(0, 0, mPictureWidth, mPictureHeight);
+    mComposition.bindPicture();
+    glViewport(0, 0, mComposition.pictureWidth(), mComposition.pictureHeight());
   }
 
   void endScene() override {}
 
   void clear(EGLColor color) override {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
+    mComposition.bindPicture();
     glClearColor(static_cast<float>(color.red()) / 255.0f, static_cast<float>(color.green()) / 255.0f,
                  static_cast<float>(color.blue()) / 255.0f, static_cast<float>(color.alpha()) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -449,8 +419,8 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     if (0 == vertices) return;
     glUniformMatrix4fv(mViewLocation, 1, GL_FALSE, &mView.m[0][0]);
     glUniformMatrix4fv(mProjectionLocation, 1, GL_FALSE, &mProjection.m[0][0]);
-    glUniform2f(mHalfPixelLocation, 1.0f / static_cast<float>(mPictureWidth),
-                1.0f / static_cast<float>(mPictureHeight));
+    glUniform2f(mHalfPixelLocation, 1.0f / static_cast<float>(mComposition.pictureWidth()),
+                1.0f / static_cast<float>(mComposition.pictureHeight()));
     glUniform1i(mFlatLocation, mFlat ? 1 : 0);
     glUniform1i(mTexturedLocation, (0 != mTexture) ? 1 : 0);
     if (call.indexed) {
@@ -462,39 +432,17 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   std::int32_t present() override {
-    compose();
-    pace();
+    mComposition.compose();
+    mPacer.pace();
     SDL_GL_SwapWindow(mWindow);
-    afterSwap();
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    // A windowed picture follows the window's size; the new size shows from the next frame.
-    if (mSettings.windowed) {
-      int width = 0;
-      int height = 0;
-      SDL_GL_GetDrawableSize(mWindow, &width, &height);
-      const Rectangle picture = letterbox(width, height);
-      if ((picture.width != mPictureWidth) || (picture.height != mPictureHeight)) {
-        releasePictureBuffer();
-        makePictureBuffer();
-      }
-    }
+    mPacer.afterSwap();
+    mComposition.bindPicture();
+    mComposition.followWindow();
     return 0;
   }
 
-  EGLImage readPicture() {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    return readPixels(mPictureWidth, mPictureHeight, false);
-  }
-
-  EGLImage readWindow() {
-    compose();
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(mWindow, &width, &height);
-    EGLImage image = readPixels(width, height, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    return image;
-  }
+  EGLImage readPicture() { return mComposition.readPicture(); }
+  EGLImage readWindow() { return mComposition.readWindow(); }
 
  private:
   EGLHandle createBuffer(std::size_t bytes) {
@@ -517,109 +465,6 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glDeleteBuffers(1, &buffer);
   }
 
-  void makePictureBuffer() {
-    if (mSettings.windowed) {
-      int width = 0;
-      int height = 0;
-      SDL_GL_GetDrawableSize(mWindow, &width, &height);
-      const Rectangle picture = letterbox(width, height);
-      mPictureWidth = picture.width;
-      mPictureHeight = picture.height;
-    } else {
-      mPictureWidth = std::max(1, mSettings.width);
-      mPictureHeight = std::max(1, mSettings.height);
-    }
-    glGenRenderbuffers(1, &mPictureRenderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, mPictureRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, mPictureWidth, mPictureHeight);
-    glGenFramebuffers(1, &mPictureFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mPictureRenderbuffer);
-    if (GL_FRAMEBUFFER_COMPLETE != glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
-      DBG_FAIL_TEXT("The picture's framebuffer is incomplete.");
-    }
-    glViewport(0, 0, mPictureWidth, mPictureHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-
-  void releasePictureBuffer() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &mPictureFramebuffer);
-    glDeleteRenderbuffers(1, &mPictureRenderbuffer);
-    mPictureFramebuffer = 0;
-    mPictureRenderbuffer = 0;
-  }
-
-  // Puts the picture into the window's back buffer, letterboxed.
-  void compose() {
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(mWindow, &width, &height);
-    const Rectangle target = letterbox(width, height);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mPictureFramebuffer);
-    const bool sameSize = (target.width == mPictureWidth) && (target.height == mPictureHeight);
-    // The picture is stored top row first; the window's rows go bottom up.
-    glBlitFramebuffer(0, 0, mPictureWidth, mPictureHeight, target.x, target.y + target.height,
-                      target.x + target.width, target.y, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  }
-
-  // Holds the loop to the refresh rate: the swap does it where vsync is honoured, otherwise we
-  // sleep until one period has passed since the previous present. Even with vsync we sleep to
-  // just short of the period, so a driver that accepts vsync but does not wait cannot let the
-  // machines (which count frames) run fast before we notice.
-  void pace() {
-    const auto next = mLastPresent + period() - (mVsync ? VSYNC_SLACK : Clock::duration::zero());
-    if (Clock::now() < next) std::this_thread::sleep_until(next);
-  }
-
-  void afterSwap() {
-    const auto now = Clock::now();
-    if (mVsync) {
-      // A driver may accept the swap interval and still not wait; then we pace ourselves. A real
-      // vertical retrace never comes back clearly early, so early frames add up, whatever the
-      // load does to the frames in between.
-      if (now - mLastPresent < period() - VSYNC_SLACK / 2) ++mFastPresents;
-      if (mFastPresents >= 10) mVsync = false;
-      mLastPresent = now;
-    } else {
-      // Keep the cadence, but after a slow frame start afresh rather than hurry to catch up.
-      const auto next = mLastPresent + period();
-      mLastPresent = (now - next < period()) ? next : now;
-    }
-  }
-
-  static constexpr Clock::duration VSYNC_SLACK = std::chrono::milliseconds(1);
-
-  Clock::duration period() const {
-    const int rate = (mSettings.rate > 0) ? mSettings.rate : 60;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-  }
-
-  EGLImage readPixels(int width, int height, bool bottomUp) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
-    checkGL("Reading pixels");
-    EGLImage image;
-    image.resize(width, height);
-    for (int row = 0; row < height; ++row) {
-      const int sourceRow = bottomUp ? height - 1 - row : row;
-      const std::uint8_t* source = bytes.data() + static_cast<std::size_t>(sourceRow) * width * 4u;
-      for (int column = 0; column < width; ++column) {
-        const std::uint8_t* texel = source + static_cast<std::size_t>(column) * 4u;
-        image.texel(column, row) = EGLColor(0xFFu, texel[2], texel[1], texel[0]);
-      }
-    }
-    return image;
-  }
-
   SDL_Window* mWindow;
   SDL_GLContext mContext = nullptr;
   EGLDeviceSettings mSettings;
@@ -630,18 +475,13 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   GLint mHalfPixelLocation = -1;
   GLint mFlatLocation = -1;
   GLint mTexturedLocation = -1;
-  GLuint mPictureFramebuffer = 0;
-  GLuint mPictureRenderbuffer = 0;
-  int mPictureWidth = 1;
-  int mPictureHeight = 1;
   EGLHandle mTexture = 0;
   EGLHandle mStreamBuffer = 0;
   bool mFlat = false;
   EGLMatrix mView;
   EGLMatrix mProjection;
-  bool mVsync = false;
-  int mFastPresents = 0;
-  Clock::time_point mLastPresent;
+  EGLComposition mComposition;
+  EGLFramePacer mPacer;
   bool mLost = false;
   bool mHadFocus = false;
 };
