@@ -107,8 +107,12 @@ void EGLComposition::compose() {
   const EGLRectangle target = letterbox(width, height);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // Black bars only where the picture does not cover the window; a software rasteriser pays for
+  // every pixel it clears.
+  if ((target.width != width) || (target.height != height)) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mPictureFramebuffer);
   const bool sameSize = (target.width == mPictureWidth) && (target.height == mPictureHeight);
   // The picture is stored top row first; the window's rows go bottom up.

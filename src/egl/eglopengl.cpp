@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dbg/dbg.h"
@@ -29,16 +30,24 @@ constexpr GLuint POSITION_ATTRIBUTE = 0;
 constexpr GLuint COLOR_ATTRIBUTE = 1;
 constexpr GLuint ADRESS_ATTRIBUTE = 2;
 
-const char* const VERTEX_SHADER = R"(#version 330 core
+// One program for each way a model is coloured: flat or smooth, with or without a texture. The
+// rasteriser then runs only the arithmetic the model needs for every pixel, where one program
+// for all would carry both sides of each choice. FLAT and TEXTURED are defined before the body.
+const char* const VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aAdress;
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform vec2 uHalfPixel;
-flat out vec4 vFlatColor;
-out vec4 vSmoothColor;
+#if FLAT
+flat out vec4 vColor;
+#else
+out vec4 vColor;
+#endif
+#if TEXTURED
 out vec2 vAdress;
+#endif
 void main() {
   // The matrices are stored for row vectors, which GLSL reads as their transposes, so
   // M * v here is v * M there.
@@ -50,24 +59,30 @@ void main() {
   p.z = 2.0 * p.z - p.w;
   gl_Position = p;
   gl_PointSize = 1.0;
-  vFlatColor = aColor;
-  vSmoothColor = aColor;
+  vColor = aColor;
+#if TEXTURED
   vAdress = aAdress;
+#endif
 }
 )";
 
-const char* const FRAGMENT_SHADER = R"(#version 330 core
-flat in vec4 vFlatColor;
-in vec4 vSmoothColor;
+const char* const FRAGMENT_SHADER = R"(
+#if FLAT
+flat in vec4 vColor;
+#else
+in vec4 vColor;
+#endif
+#if TEXTURED
 in vec2 vAdress;
-uniform int uFlat;
-uniform int uTextured;
 uniform sampler2D uTexture;
+#endif
 out vec4 fragColor;
 void main() {
-  vec4 color = (uFlat != 0) ? vFlatColor : vSmoothColor;
-  if (uTextured != 0) color *= texture(uTexture, vAdress);
-  fragColor = color;
+#if TEXTURED
+  fragColor = vColor * texture(uTexture, vAdress);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
 
@@ -134,9 +149,12 @@ GLsizei verticesFor(std::int32_t primitiveType, std::int32_t primitives) {
   }
 }
 
-GLuint compileShader(GLenum kind, const char* source) {
+GLuint compileShader(GLenum kind, bool flat, bool textured, const char* body) {
+  const std::string header = std::string("#version 330 core\n#define FLAT ") + (flat ? "1" : "0") +
+                             "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+  const char* sources[] = {header.c_str(), body};
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  glShaderSource(shader, 2, sources, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -212,30 +230,15 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     if (0 != SDL_GL_MakeCurrent(mWindow, mContext)) failSDL("Making the OpenGL context current");
     const bool vsync = (0 == SDL_GL_SetSwapInterval(1));
 
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    mProgram = glCreateProgram();
-    glAttachShader(mProgram, vertexShader);
-    glAttachShader(mProgram, fragmentShader);
-    glLinkProgram(mProgram);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(mProgram, GL_LINK_STATUS, &linked);
-    if (GL_TRUE != linked) DBG_FAIL_TEXT("Shader program link failed.");
-    glUseProgram(mProgram);
-    mViewLocation = glGetUniformLocation(mProgram, "uView");
-    mProjectionLocation = glGetUniformLocation(mProgram, "uProjection");
-    mHalfPixelLocation = glGetUniformLocation(mProgram, "uHalfPixel");
-    mFlatLocation = glGetUniformLocation(mProgram, "uFlat");
-    mTexturedLocation = glGetUniformLocation(mProgram, "uTextured");
-    glUniform1i(glGetUniformLocation(mProgram, "uTexture"), 0);
+    for (int variant = 0; variant < PROGRAM_COUNT; ++variant) makeProgram(variant);
+    mCurrentProgram = nullptr;
 
     glGenVertexArrays(1, &mVertexArray);
     glBindVertexArray(mVertexArray);
     glActiveTexture(GL_TEXTURE0);
     mTexture = 0;
     mStreamBuffer = 0;
+    mStreamFormat = 0;
     mView = EGLMatrix::identity();
     mProjection = EGLMatrix::identity();
     setDefaultStates();
@@ -249,7 +252,12 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void closeDevice() override {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &mVertexArray);
-    glDeleteProgram(mProgram);
+    glUseProgram(0);
+    for (Program& program : mPrograms) {
+      glDeleteProgram(program.name);
+      program = Program{};
+    }
+    mCurrentProgram = nullptr;
     mComposition.close();
     SDL_GL_MakeCurrent(mWindow, nullptr);
     SDL_GL_DeleteContext(mContext);
@@ -269,6 +277,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glBlendEquation(GL_FUNC_ADD);
     glDisable(GL_BLEND);
+    mBlending = false;
     mFlat = false;
   }
 
@@ -350,12 +359,16 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void setTexture(EGLHandle texture) override {
+    if (mTexture == texture) return;
     mTexture = texture;
     glBindTexture(GL_TEXTURE_2D, texture);
   }
 
   void setStreamSource(EGLHandle buffer, std::int32_t format) override {
+    // The vertex array still holds this buffer's layout, whatever was uploaded into it since.
+    if ((0 != buffer) && (mStreamBuffer == buffer) && (mStreamFormat == format)) return;
     mStreamBuffer = buffer;
+    mStreamFormat = format;
     if (0 == buffer) {
       glDisableVertexAttribArray(POSITION_ATTRIBUTE);
       glDisableVertexAttribArray(COLOR_ATTRIBUTE);
@@ -387,12 +400,17 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
 
   void setBlending(bool enabled, EGLBlendFactor source, EGLBlendFactor destination) override {
     if (enabled) {
-      glEnable(GL_BLEND);
-      glBlendEquation(GL_FUNC_ADD);
-      glBlendFunc(blendFactor(source), blendFactor(destination));
-    } else {
+      if (!mBlending) glEnable(GL_BLEND);
+      if (!mBlending || (mBlendSource != source) || (mBlendDestination != destination)) {
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(blendFactor(source), blendFactor(destination));
+      }
+      mBlendSource = source;
+      mBlendDestination = destination;
+    } else if (mBlending) {
       glDisable(GL_BLEND);
     }
+    mBlending = enabled;
   }
 
   void setViewTransform(const EGLMatrix& matrix) override { mView = matrix; }
@@ -417,12 +435,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     const GLsizei vertices = verticesFor(call.primitiveType, call.primitiveCount);
     const GLenum mode = primitiveMode(call.primitiveType);
     if (0 == vertices) return;
-    glUniformMatrix4fv(mViewLocation, 1, GL_FALSE, &mView.m[0][0]);
-    glUniformMatrix4fv(mProjectionLocation, 1, GL_FALSE, &mProjection.m[0][0]);
-    glUniform2f(mHalfPixelLocation, 1.0f / static_cast<float>(mComposition.pictureWidth()),
-                1.0f / static_cast<float>(mComposition.pictureHeight()));
-    glUniform1i(mFlatLocation, mFlat ? 1 : 0);
-    glUniform1i(mTexturedLocation, (0 != mTexture) ? 1 : 0);
+    useProgram();
     if (call.indexed) {
       glDrawElements(mode, vertices, GL_UNSIGNED_SHORT,
                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first) * 2u));
@@ -445,6 +458,75 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   EGLImage readWindow() { return mComposition.readWindow(); }
 
  private:
+  static constexpr int PROGRAM_COUNT = 4;
+
+  // A program and the uniforms it was last given: each keeps its own, so a value that has not
+  // changed since that program last drew goes up no more.
+  struct Program {
+    GLuint name = 0;
+    GLint viewLocation = -1;
+    GLint projectionLocation = -1;
+    GLint halfPixelLocation = -1;
+    bool loaded = false;
+    EGLMatrix view;
+    EGLMatrix projection;
+    float halfPixel[2] = {};
+  };
+
+  static int programFor(bool flat, bool textured) { return (flat ? 1 : 0) + (textured ? 2 : 0); }
+
+  void makeProgram(int variant) {
+    const bool flat = (variant & 1) != 0;
+    const bool textured = (variant & 2) != 0;
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, flat, textured, VERTEX_SHADER);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, flat, textured, FRAGMENT_SHADER);
+    Program& program = mPrograms[variant];
+    program = Program{};
+    program.name = glCreateProgram();
+    glAttachShader(program.name, vertexShader);
+    glAttachShader(program.name, fragmentShader);
+    glLinkProgram(program.name);
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+    if (GL_TRUE != linked) DBG_FAIL_TEXT("Shader program link failed.");
+    glUseProgram(program.name);
+    program.viewLocation = glGetUniformLocation(program.name, "uView");
+    program.projectionLocation = glGetUniformLocation(program.name, "uProjection");
+    program.halfPixelLocation = glGetUniformLocation(program.name, "uHalfPixel");
+    if (textured) glUniform1i(glGetUniformLocation(program.name, "uTexture"), 0);
+  }
+
+  // The program for the current shading and texture, with the current transforms.
+  void useProgram() {
+    Program& program = mPrograms[programFor(mFlat, 0 != mTexture)];
+    if (mCurrentProgram != &program) {
+      glUseProgram(program.name);
+      mCurrentProgram = &program;
+    }
+    const float halfPixel[2] = {1.0f / static_cast<float>(mComposition.pictureWidth()),
+                                1.0f / static_cast<float>(mComposition.pictureHeight())};
+    if (!program.loaded || !sameMatrix(program.view, mView)) {
+      glUniformMatrix4fv(program.viewLocation, 1, GL_FALSE, &mView.m[0][0]);
+      program.view = mView;
+    }
+    if (!program.loaded || !sameMatrix(program.projection, mProjection)) {
+      glUniformMatrix4fv(program.projectionLocation, 1, GL_FALSE, &mProjection.m[0][0]);
+      program.projection = mProjection;
+    }
+    if (!program.loaded || (0 != std::memcmp(program.halfPixel, halfPixel, sizeof halfPixel))) {
+      glUniform2f(program.halfPixelLocation, halfPixel[0], halfPixel[1]);
+      std::memcpy(program.halfPixel, halfPixel, sizeof halfPixel);
+    }
+    program.loaded = true;
+  }
+
+  // Bit for bit, as the uniform holds it.
+  static bool sameMatrix(const EGLMatrix& a, const EGLMatrix& b) {
+    return 0 == std::memcmp(&a.m[0][0], &b.m[0][0], sizeof a.m);
+  }
+
   EGLHandle createBuffer(std::size_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -468,16 +550,16 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   SDL_Window* mWindow;
   SDL_GLContext mContext = nullptr;
   EGLDeviceSettings mSettings;
-  GLuint mProgram = 0;
+  Program mPrograms[PROGRAM_COUNT];
+  Program* mCurrentProgram = nullptr;
   GLuint mVertexArray = 0;
-  GLint mViewLocation = -1;
-  GLint mProjectionLocation = -1;
-  GLint mHalfPixelLocation = -1;
-  GLint mFlatLocation = -1;
-  GLint mTexturedLocation = -1;
   EGLHandle mTexture = 0;
   EGLHandle mStreamBuffer = 0;
+  std::int32_t mStreamFormat = 0;
   bool mFlat = false;
+  bool mBlending = false;
+  EGLBlendFactor mBlendSource = EGLBlendFactor::ONE;
+  EGLBlendFactor mBlendDestination = EGLBlendFactor::ZERO;
   EGLMatrix mView;
   EGLMatrix mProjection;
   EGLComposition mComposition;
