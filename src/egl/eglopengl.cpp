@@ -13,11 +13,15 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "dbg/dbg.h"
+#include "eglbatch.h"
 #include "eglcomposition.h"
 #include "eglcore.h"
 #include "eglpacing.h"
@@ -29,15 +33,23 @@ namespace {
 constexpr GLuint POSITION_ATTRIBUTE = 0;
 constexpr GLuint COLOR_ATTRIBUTE = 1;
 constexpr GLuint ADRESS_ATTRIBUTE = 2;
+constexpr GLuint VIEW_ATTRIBUTE = 3;  // and the three after it
 
 // One program for each way a model is coloured: flat or smooth, with or without a texture. The
 // rasteriser then runs only the arithmetic the model needs for every pixel, where one program
-// for all would carry both sides of each choice. FLAT and TEXTURED are defined before the body.
+// for all would carry both sides of each choice. A batch (eglbatch) carries the view transform in
+// each vertex instead of a uniform. FLAT, TEXTURED and BATCHED are defined before the body.
 const char* const VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aAdress;
+#if BATCHED
+layout(location = 3) in mat4 aView;
+#define VIEW aView
+#else
 uniform mat4 uView;
+#define VIEW uView
+#endif
 uniform mat4 uProjection;
 uniform vec2 uHalfPixel;
 #if FLAT
@@ -51,7 +63,7 @@ out vec2 vAdress;
 void main() {
   // The matrices are stored for row vectors, which GLSL reads as their transposes, so
   // M * v here is v * M there.
-  vec4 p = uProjection * (uView * vec4(aPosition, 1.0));
+  vec4 p = uProjection * (VIEW * vec4(aPosition, 1.0));
   // Drawn top row first, so that window coordinates are picture coordinates (y down) and the
   // rasteriser's edge rule includes the same edges; present turns the picture upright again.
   p.y = -p.y;
@@ -149,9 +161,10 @@ GLsizei verticesFor(std::int32_t primitiveType, std::int32_t primitives) {
   }
 }
 
-GLuint compileShader(GLenum kind, bool flat, bool textured, const char* body) {
+GLuint compileShader(GLenum kind, bool flat, bool textured, bool batched, const char* body) {
   const std::string header = std::string("#version 330 core\n#define FLAT ") + (flat ? "1" : "0") +
-                             "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+                             "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define BATCHED " +
+                             (batched ? "1" : "0") + "\n";
   const char* sources[] = {header.c_str(), body};
   const GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 2, sources, nullptr);
@@ -233,12 +246,15 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     for (int variant = 0; variant < PROGRAM_COUNT; ++variant) makeProgram(variant);
     mCurrentProgram = nullptr;
 
+    makeBatchArray();
     glGenVertexArrays(1, &mVertexArray);
     glBindVertexArray(mVertexArray);
     glActiveTexture(GL_TEXTURE0);
     mTexture = 0;
     mStreamBuffer = 0;
     mStreamFormat = 0;
+    mIndexBuffer = 0;
+    mBatch.clear();
     mView = EGLMatrix::identity();
     mProjection = EGLMatrix::identity();
     setDefaultStates();
@@ -250,8 +266,14 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void closeDevice() override {
+    flush();
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &mVertexArray);
+    glDeleteVertexArrays(1, &mBatchArray);
+    glDeleteBuffers(1, &mBatchBuffer);
+    mBatchArray = 0;
+    mBatchBuffer = 0;
+    mBufferBytes.clear();
     glUseProgram(0);
     for (Program& program : mPrograms) {
       glDeleteProgram(program.name);
@@ -270,6 +292,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void setDefaultStates() override {
+    flush();
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -313,6 +336,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void releaseIndexBuffer(EGLHandle buffer) override { releaseBuffer(buffer); }
 
   EGLHandle createTexture(std::int32_t width, std::int32_t height) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -332,6 +356,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   // with unsigned bytes reads.
   void uploadTexture(EGLHandle texture, std::int32_t width, std::int32_t height,
                      const std::uint8_t* bgra) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
@@ -341,6 +366,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   bool givesTexelsBack() const override { return true; }
 
   void readTexture(EGLHandle texture, std::int32_t width, std::int32_t height, std::uint8_t* bgra) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint level0Width = 0, level0Height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level0Width);
@@ -354,12 +380,14 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void releaseTexture(EGLHandle texture) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     if (mTexture == texture) mTexture = 0;
     glDeleteTextures(1, &texture);
   }
 
   void setTexture(EGLHandle texture) override {
     if (mTexture == texture) return;
+    flush();
     mTexture = texture;
     glBindTexture(GL_TEXTURE_2D, texture);
   }
@@ -394,11 +422,21 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     }
   }
 
-  void setIndices(EGLHandle buffer) override { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); }
+  void setIndices(EGLHandle buffer) override {
+    mIndexBuffer = buffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  }
 
-  void setShadeMode(std::int32_t shading) override { mFlat = (FLAT_SHADING == shading); }
+  void setShadeMode(std::int32_t shading) override {
+    const bool flat = (FLAT_SHADING == shading);
+    if (flat != mFlat) flush();
+    mFlat = flat;
+  }
 
   void setBlending(bool enabled, EGLBlendFactor source, EGLBlendFactor destination) override {
+    if ((enabled != mBlending) || (enabled && ((mBlendSource != source) || (mBlendDestination != destination)))) {
+      flush();
+    }
     if (enabled) {
       if (!mBlending) glEnable(GL_BLEND);
       if (!mBlending || (mBlendSource != source) || (mBlendDestination != destination)) {
@@ -414,16 +452,21 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void setViewTransform(const EGLMatrix& matrix) override { mView = matrix; }
-  void setProjectionTransform(const EGLMatrix& matrix) override { mProjection = matrix; }
+  void setProjectionTransform(const EGLMatrix& matrix) override {
+    if (!sameMatrix(matrix, mProjection)) flush();
+    mProjection = matrix;
+  }
 
   void beginScene() override {
+    flush();
     mComposition.bindPicture();
     glViewport(0, 0, mComposition.pictureWidth(), mComposition.pictureHeight());
   }
 
-  void endScene() override {}
+  void endScene() override { flush(); }
 
   void clear(EGLColor color) override {
+    flush();
     mComposition.bindPicture();
     glClearColor(static_cast<float>(color.red()) / 255.0f, static_cast<float>(color.green()) / 255.0f,
                  static_cast<float>(color.blue()) / 255.0f, static_cast<float>(color.alpha()) / 255.0f);
@@ -435,7 +478,17 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     const GLsizei vertices = verticesFor(call.primitiveType, call.primitiveCount);
     const GLenum mode = primitiveMode(call.primitiveType);
     if (0 == vertices) return;
-    useProgram();
+    if (EGLTriangleBatch::canTake(call)) {
+      const auto streamBytes = mBufferBytes.find(mStreamBuffer);
+      const auto indexBytes = call.indexed ? mBufferBytes.find(mIndexBuffer) : mBufferBytes.end();
+      if ((mBufferBytes.end() != streamBytes) &&
+          mBatch.append(call, mStreamFormat, streamBytes->second,
+                        (mBufferBytes.end() != indexBytes) ? &indexBytes->second : nullptr, mView)) {
+        return;
+      }
+    }
+    flush();
+    useProgram(false);
     if (call.indexed) {
       glDrawElements(mode, vertices, GL_UNSIGNED_SHORT,
                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first) * 2u));
@@ -445,6 +498,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   std::int32_t present() override {
+    flush();
     mComposition.compose();
     mPacer.pace();
     SDL_GL_SwapWindow(mWindow);
@@ -454,11 +508,17 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     return 0;
   }
 
-  EGLImage readPicture() { return mComposition.readPicture(); }
-  EGLImage readWindow() { return mComposition.readWindow(); }
+  EGLImage readPicture() {
+    flush();
+    return mComposition.readPicture();
+  }
+  EGLImage readWindow() {
+    flush();
+    return mComposition.readWindow();
+  }
 
  private:
-  static constexpr int PROGRAM_COUNT = 4;
+  static constexpr int PROGRAM_COUNT = 8;
 
   // A program and the uniforms it was last given: each keeps its own, so a value that has not
   // changed since that program last drew goes up no more.
@@ -473,13 +533,16 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     float halfPixel[2] = {};
   };
 
-  static int programFor(bool flat, bool textured) { return (flat ? 1 : 0) + (textured ? 2 : 0); }
+  static int programFor(bool flat, bool textured, bool batched) {
+    return (flat ? 1 : 0) + (textured ? 2 : 0) + (batched ? 4 : 0);
+  }
 
   void makeProgram(int variant) {
     const bool flat = (variant & 1) != 0;
     const bool textured = (variant & 2) != 0;
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, flat, textured, VERTEX_SHADER);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, flat, textured, FRAGMENT_SHADER);
+    const bool batched = (variant & 4) != 0;
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, flat, textured, batched, VERTEX_SHADER);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, flat, textured, batched, FRAGMENT_SHADER);
     Program& program = mPrograms[variant];
     program = Program{};
     program.name = glCreateProgram();
@@ -499,15 +562,15 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   // The program for the current shading and texture, with the current transforms.
-  void useProgram() {
-    Program& program = mPrograms[programFor(mFlat, 0 != mTexture)];
+  void useProgram(bool batched) {
+    Program& program = mPrograms[programFor(mFlat, 0 != mTexture, batched)];
     if (mCurrentProgram != &program) {
       glUseProgram(program.name);
       mCurrentProgram = &program;
     }
     const float halfPixel[2] = {1.0f / static_cast<float>(mComposition.pictureWidth()),
                                 1.0f / static_cast<float>(mComposition.pictureHeight())};
-    if (!program.loaded || !sameMatrix(program.view, mView)) {
+    if (!batched && (!program.loaded || !sameMatrix(program.view, mView))) {
       glUniformMatrix4fv(program.viewLocation, 1, GL_FALSE, &mView.m[0][0]);
       program.view = mView;
     }
@@ -527,12 +590,15 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     return 0 == std::memcmp(&a.m[0][0], &b.m[0][0], sizeof a.m);
   }
 
+  // Buffers keep a copy of their bytes here too, which a batch takes its vertices from. The batch
+  // copies what it takes, so an upload after a draw never changes what that draw shows.
   EGLHandle createBuffer(std::size_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     checkGL("Creating a buffer");
+    mBufferBytes[buffer].assign(bytes, 0u);
     return buffer;
   }
 
@@ -540,11 +606,54 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void uploadBuffer(EGLHandle buffer, const void* data, std::size_t bytes) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    mBufferBytes[buffer].assign(first, first + bytes);
   }
 
   void releaseBuffer(EGLHandle buffer) {
     if (mStreamBuffer == buffer) mStreamBuffer = 0;
+    if (mIndexBuffer == buffer) mIndexBuffer = 0;
+    mBufferBytes.erase(buffer);
     glDeleteBuffers(1, &buffer);
+  }
+
+  // The batch's own vertex array, so that the stream's bindings stay as they were set.
+  void makeBatchArray() {
+    glGenVertexArrays(1, &mBatchArray);
+    glGenBuffers(1, &mBatchBuffer);
+    glBindVertexArray(mBatchArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mBatchBuffer);
+    constexpr GLsizei stride = sizeof(EGLBatchVertex);
+    glEnableVertexAttribArray(POSITION_ATTRIBUTE);
+    glVertexAttribPointer(POSITION_ATTRIBUTE, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, position)));
+    glEnableVertexAttribArray(COLOR_ATTRIBUTE);
+    glVertexAttribPointer(COLOR_ATTRIBUTE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, color)));
+    glEnableVertexAttribArray(ADRESS_ATTRIBUTE);
+    glVertexAttribPointer(ADRESS_ATTRIBUTE, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, adress)));
+    // A matrix attribute takes one location per column.
+    for (GLuint column = 0; column < 4; ++column) {
+      glEnableVertexAttribArray(VIEW_ATTRIBUTE + column);
+      glVertexAttribPointer(VIEW_ATTRIBUTE + column, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(EGLBatchVertex, view) + 16 * column));
+    }
+  }
+
+  // Draws what the batch gathered, with the states it was gathered under (every change of them
+  // flushes first).
+  void flush() {
+    if (mBatch.empty()) return;
+    useProgram(true);
+    const std::vector<EGLBatchVertex>& vertices = mBatch.vertices();
+    glBindVertexArray(mBatchArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mBatchBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(EGLBatchVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    glBindVertexArray(mVertexArray);
+    mBatch.clear();
   }
 
   SDL_Window* mWindow;
@@ -553,6 +662,11 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   Program mPrograms[PROGRAM_COUNT];
   Program* mCurrentProgram = nullptr;
   GLuint mVertexArray = 0;
+  GLuint mBatchArray = 0;
+  GLuint mBatchBuffer = 0;
+  EGLTriangleBatch mBatch;
+  std::unordered_map<EGLHandle, std::vector<std::uint8_t>> mBufferBytes;
+  EGLHandle mIndexBuffer = 0;
   EGLHandle mTexture = 0;
   EGLHandle mStreamBuffer = 0;
   std::int32_t mStreamFormat = 0;
