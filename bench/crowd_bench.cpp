@@ -1,6 +1,6 @@
 // The crowded late game on the real OpenGL back end, paced as the game paces itself:
 //
-//     bench_crowd [--seconds=30] [--device=medium|high] [--shot=FILE --frames=N]
+//     bench_crowd [--seconds=30] [--device=medium|high] [--shot=FILE --frames=N] [--bare]
 //
 // A seeded field of 1000 small blobs in rings from 300 units out, 100 bullets flying out from
 // the tower and 50 long-lived labels; the game's own tick (physics, contacts, explosions, labels,
@@ -18,6 +18,9 @@
 // frames the window's picture is written to FILE as a binary PPM: the same picture every run, for
 // comparing the drawing before and after a change.
 //
+// With --bare it runs the yardstick instead (crowd_bare.cpp): the same fill drawn by a bare
+// OpenGL program, for what the software rasteriser itself achieves on the machine at the time.
+//
 // Run it under an X server of the screen size the game wants, for example
 //     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build/bin/bench_crowd
 #include <time.h>
@@ -33,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "crowd_bare.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
 #include "egc/egcplatform.h"
@@ -72,6 +76,7 @@ struct Options {
   std::int32_t deviceID = VPXDevices::MEDIUM_RESOLUTION_ID;
   std::string shot;
   int shotFrames = 120;
+  bool bare = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -90,6 +95,8 @@ Options parse(int argc, char** argv) {
       options.shot = v;
     } else if (const char* v = value("--frames=")) {
       options.shotFrames = std::atoi(v);
+    } else if (arg == "--bare") {
+      options.bare = true;
     } else {
       std::fprintf(stderr, "bench_crowd: unknown option %s\n", arg.c_str());
       std::exit(2);
@@ -321,6 +328,7 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   setenv("SDL_AUDIODRIVER", getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "dummy", 1);
+  if (options.bare) return runBare(options.seconds);
   try {
     return options.shot.empty() ? run(options) : shot(options);
   } catch (const DBGException& e) {

@@ -1,5 +1,6 @@
 #include "eglbatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool EGLTriangleBatch::canTake(const EGLDrawCall& call) {
@@ -36,9 +37,7 @@ bool EGLTriangleBatch::append(const EGLDrawCall& call, std::int32_t format,
   for (std::uint32_t vertex : mOrder) {
     if ((static_cast<std::size_t>(vertex) + 1) * stride > vertexBytes.size()) return false;
   }
-  const std::size_t start = mVertices.size();
-  mVertices.resize(start + mOrder.size());
-  EGLBatchVertex* out = mVertices.data() + start;
+  EGLBatchVertex* out = makeRoom(mOrder.size());
   for (std::uint32_t vertex : mOrder) {
     const std::uint8_t* in = vertexBytes.data() + static_cast<std::size_t>(vertex) * stride;
     std::memcpy(out->position, in, 12);
@@ -52,5 +51,17 @@ bool EGLTriangleBatch::append(const EGLDrawCall& call, std::int32_t format,
     std::memcpy(out->view, &view.m[0][0], sizeof out->view);
     ++out;
   }
+  mCount += mOrder.size();
   return true;
+}
+
+EGLBatchVertex* EGLTriangleBatch::makeRoom(std::size_t count) {
+  if (mCount + count > mCapacity) {
+    const std::size_t capacity = std::max<std::size_t>(2 * mCapacity, std::max<std::size_t>(mCount + count, 1024));
+    std::unique_ptr<EGLBatchVertex[]> grown(new EGLBatchVertex[capacity]);
+    if (0 < mCount) std::memcpy(grown.get(), mVertices.get(), mCount * sizeof(EGLBatchVertex));
+    mVertices = std::move(grown);
+    mCapacity = capacity;
+  }
+  return mVertices.get() + mCount;
 }

@@ -8,7 +8,9 @@
 // in the same order, with the same arithmetic per vertex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "egl/egldevicetypes.h"
@@ -32,11 +34,17 @@ class EGLTriangleBatch {
   bool append(const EGLDrawCall& call, std::int32_t format, const std::vector<std::uint8_t>& vertexBytes,
               const std::vector<std::uint8_t>* indexBytes, const EGLMatrix& view);
 
-  bool empty() const { return mVertices.empty(); }
-  const std::vector<EGLBatchVertex>& vertices() const { return mVertices; }
-  void clear() { mVertices.clear(); }
+  bool empty() const { return 0 == mCount; }
+  const EGLBatchVertex* vertices() const { return mVertices.get(); }
+  std::size_t size() const { return mCount; }
+  void clear() { mCount = 0; }
 
  private:
-  std::vector<EGLBatchVertex> mVertices;
+  // Room for count more vertices; every vertex is written whole, so the room is not cleared.
+  EGLBatchVertex* makeRoom(std::size_t count);
+
+  std::unique_ptr<EGLBatchVertex[]> mVertices;
+  std::size_t mCount = 0;
+  std::size_t mCapacity = 0;
   std::vector<std::uint32_t> mOrder;  // the stream's vertices in drawing order, reused
 };
