@@ -30,7 +30,7 @@ std::vector<std::uint8_t> stream(std::int32_t format, int count) {
 
 std::vector<std::uint8_t> indices(const std::vector<std::uint16_t>& values) {
   std::vector<std::uint8_t> bytes(values.size() * 2);
-  std::memcpy(bytes.data(), values.data(), bytes.size());
+  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
   return bytes;
 }
 
