@@ -273,7 +273,6 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glDeleteBuffers(1, &mBatchBuffer);
     mBatchArray = 0;
     mBatchBuffer = 0;
-    mBatchBufferBytes = 0;
     mBufferBytes.clear();
     glUseProgram(0);
     for (Program& program : mPrograms) {
@@ -620,7 +619,6 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
 
   // The batch's own vertex array, so that the stream's bindings stay as they were set.
   void makeBatchArray() {
-    mBatchBufferBytes = 0;
     glGenVertexArrays(1, &mBatchArray);
     glGenBuffers(1, &mBatchBuffer);
     glBindVertexArray(mBatchArray);
@@ -651,12 +649,9 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     const std::size_t bytes = mBatch.size() * sizeof(EGLBatchVertex);
     glBindVertexArray(mBatchArray);
     glBindBuffer(GL_ARRAY_BUFFER, mBatchBuffer);
-    // The device's copy keeps its size between batches; a new store only when it is too small.
-    if (bytes > mBatchBufferBytes) {
-      mBatchBufferBytes = std::max(bytes, 2 * mBatchBufferBytes);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mBatchBufferBytes), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), mBatch.vertices());
+    // A new store for every batch: writing into the one the last batch was drawn from could make
+    // the driver wait for the rasteriser to be done with it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), mBatch.vertices(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(mBatch.size()));
     glBindVertexArray(mVertexArray);
     mBatch.clear();
@@ -670,7 +665,6 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   GLuint mVertexArray = 0;
   GLuint mBatchArray = 0;
   GLuint mBatchBuffer = 0;
-  std::size_t mBatchBufferBytes = 0;
   EGLTriangleBatch mBatch;
   std::unordered_map<EGLHandle, std::vector<std::uint8_t>> mBufferBytes;
   EGLHandle mIndexBuffer = 0;
