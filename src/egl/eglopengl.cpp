@@ -1,9 +1,6 @@
-// The OpenGL 3.3 core back end, on the game's SDL window.
-//
-// The picture is always drawn into an off-screen framebuffer: at a full-screen description's own
-// size (the monitor's mode never changes; SDL's desktop full screen shows it scaled), or at the
-// window's largest 4:3 rectangle when windowed. Presenting letterboxes it into the window with
-// black bars, so the 4:3 world is never stretched.
+// The OpenGL 3.3 core back end, on the game's SDL window. The picture it draws into and its
+// letterboxed composition into the window are eglcomposition's; the pacing of the presents is
+// eglpacing's.
 //
 // Rasterisation follows the conventions the game's pictures were made for: pixel centres on
 // integer picture coordinates with y down (hence the flip and the half-pixel shift in the vertex
@@ -16,38 +13,57 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "dbg/dbg.h"
+#include "eglbatch.h"
+#include "eglcomposition.h"
 #include "eglcore.h"
+#include "eglpacing.h"
 
 DBG_SOURCE("eglopengl");
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr GLuint POSITION_ATTRIBUTE = 0;
 constexpr GLuint COLOR_ATTRIBUTE = 1;
 constexpr GLuint ADRESS_ATTRIBUTE = 2;
+constexpr GLuint VIEW_ATTRIBUTE = 3;  // and the three after it
 
-const char* const VERTEX_SHADER = R"(#version 330 core
+// One program for each way a model is coloured: flat or smooth, with or without a texture. The
+// rasteriser then runs only the arithmetic the model needs for every pixel, where one program
+// for all would carry both sides of each choice. A batch (eglbatch) carries the view transform in
+// each vertex instead of a uniform. FLAT, TEXTURED and BATCHED are defined before the body.
+const char* const VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aAdress;
+#if BATCHED
+layout(location = 3) in mat4 aView;
+#define VIEW aView
+#else
 uniform mat4 uView;
+#define VIEW uView
+#endif
 uniform mat4 uProjection;
 uniform vec2 uHalfPixel;
-flat out vec4 vFlatColor;
-out vec4 vSmoothColor;
+#if FLAT
+flat out vec4 vColor;
+#else
+out vec4 vColor;
+#endif
+#if TEXTURED
 out vec2 vAdress;
+#endif
 void main() {
   // The matrices are stored for row vectors, which GLSL reads as their transposes, so
   // M * v here is v * M there.
-  vec4 p = uProjection * (uView * vec4(aPosition, 1.0));
+  vec4 p = uProjection * (VIEW * vec4(aPosition, 1.0));
   // Drawn top row first, so that window coordinates are picture coordinates (y down) and the
   // rasteriser's edge rule includes the same edges; present turns the picture upright again.
   p.y = -p.y;
@@ -55,50 +71,32 @@ void main() {
   p.z = 2.0 * p.z - p.w;
   gl_Position = p;
   gl_PointSize = 1.0;
-  vFlatColor = aColor;
-  vSmoothColor = aColor;
+  vColor = aColor;
+#if TEXTURED
   vAdress = aAdress;
+#endif
 }
 )";
 
-const char* const FRAGMENT_SHADER = R"(#version 330 core
-flat in vec4 vFlatColor;
-in vec4 vSmoothColor;
+const char* const FRAGMENT_SHADER = R"(
+#if FLAT
+flat in vec4 vColor;
+#else
+in vec4 vColor;
+#endif
+#if TEXTURED
 in vec2 vAdress;
-uniform int uFlat;
-uniform int uTextured;
 uniform sampler2D uTexture;
+#endif
 out vec4 fragColor;
 void main() {
-  vec4 color = (uFlat != 0) ? vFlatColor : vSmoothColor;
-  if (uTextured != 0) color *= texture(uTexture, vAdress);
-  fragColor = color;
+#if TEXTURED
+  fragColor = vColor * texture(uTexture, vAdress);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
-
-struct Rectangle {
-  int x = 0;
-  int y = 0;
-  int width = 1;
-  int height = 1;
-};
-
-// The largest 4:3 rectangle centred in width x height.
-Rectangle letterbox(int width, int height) {
-  Rectangle result;
-  if (static_cast<long long>(width) * 3 > static_cast<long long>(height) * 4) {
-    result.height = height;
-    result.width = height * 4 / 3;
-  } else {
-    result.width = width;
-    result.height = width * 3 / 4;
-  }
-  result.width = std::max(1, result.width);
-  result.height = std::max(1, result.height);
-  result.x = (width - result.width) / 2;
-  result.y = (height - result.height) / 2;
-  return result;
-}
 
 [[noreturn]] void failSDL(const char* what) {
   DBG_FAIL_TEXT(std::string(what) + ": " + SDL_GetError());
@@ -163,9 +161,13 @@ GLsizei verticesFor(std::int32_t primitiveType, std::int32_t primitives) {
   }
 }
 
-GLuint compileShader(GLenum kind, const char* source) {
+GLuint compileShader(GLenum kind, bool flat, bool textured, bool batched, const char* body) {
+  const std::string header = std::string("#version 330 core\n#define FLAT ") + (flat ? "1" : "0") +
+                             "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define BATCHED " +
+                             (batched ? "1" : "0") + "\n";
+  const char* sources[] = {header.c_str(), body};
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  glShaderSource(shader, 2, sources, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -179,7 +181,7 @@ GLuint compileShader(GLenum kind, const char* source) {
 
 class EGLOpenGLBackEnd final : public EGLBackEnd {
  public:
-  explicit EGLOpenGLBackEnd(SDL_Window* window) : mWindow(window) {}
+  explicit EGLOpenGLBackEnd(SDL_Window* window) : mWindow(window), mComposition(window) {}
 
   ~EGLOpenGLBackEnd() override {
     if (mContext) SDL_GL_DeleteContext(mContext);
@@ -239,48 +241,46 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     if (!mContext) mContext = SDL_GL_CreateContext(mWindow);  // once more, as drivers sometimes need
     if (!mContext) failSDL("OpenGL 3.3 context");
     if (0 != SDL_GL_MakeCurrent(mWindow, mContext)) failSDL("Making the OpenGL context current");
-    mVsync = (0 == SDL_GL_SetSwapInterval(1));
-    mFastPresents = 0;
+    const bool vsync = (0 == SDL_GL_SetSwapInterval(1));
 
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    mProgram = glCreateProgram();
-    glAttachShader(mProgram, vertexShader);
-    glAttachShader(mProgram, fragmentShader);
-    glLinkProgram(mProgram);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(mProgram, GL_LINK_STATUS, &linked);
-    if (GL_TRUE != linked) DBG_FAIL_TEXT("Shader program link failed.");
-    glUseProgram(mProgram);
-    mViewLocation = glGetUniformLocation(mProgram, "uView");
-    mProjectionLocation = glGetUniformLocation(mProgram, "uProjection");
-    mHalfPixelLocation = glGetUniformLocation(mProgram, "uHalfPixel");
-    mFlatLocation = glGetUniformLocation(mProgram, "uFlat");
-    mTexturedLocation = glGetUniformLocation(mProgram, "uTextured");
-    glUniform1i(glGetUniformLocation(mProgram, "uTexture"), 0);
+    for (int variant = 0; variant < PROGRAM_COUNT; ++variant) makeProgram(variant);
+    mCurrentProgram = nullptr;
 
+    makeBatchArray();
     glGenVertexArrays(1, &mVertexArray);
     glBindVertexArray(mVertexArray);
     glActiveTexture(GL_TEXTURE0);
     mTexture = 0;
     mStreamBuffer = 0;
+    mStreamFormat = 0;
+    mIndexBuffer = 0;
+    mBatch.clear();
     mView = EGLMatrix::identity();
     mProjection = EGLMatrix::identity();
     setDefaultStates();
-    makePictureBuffer();
+    mComposition.open(settings);
     checkGL("Opening the OpenGL device");
-    mLastPresent = Clock::now();
+    mPacer.reset(settings.rate, vsync);
     mLost = false;
     mHadFocus = false;
   }
 
   void closeDevice() override {
+    flush();
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &mVertexArray);
-    glDeleteProgram(mProgram);
-    releasePictureBuffer();
+    glDeleteVertexArrays(1, &mBatchArray);
+    glDeleteBuffers(1, &mBatchBuffer);
+    mBatchArray = 0;
+    mBatchBuffer = 0;
+    mBufferBytes.clear();
+    glUseProgram(0);
+    for (Program& program : mPrograms) {
+      glDeleteProgram(program.name);
+      program = Program{};
+    }
+    mCurrentProgram = nullptr;
+    mComposition.close();
     SDL_GL_MakeCurrent(mWindow, nullptr);
     SDL_GL_DeleteContext(mContext);
     mContext = nullptr;
@@ -292,6 +292,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void setDefaultStates() override {
+    flush();
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -299,6 +300,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glBlendEquation(GL_FUNC_ADD);
     glDisable(GL_BLEND);
+    mBlending = false;
     mFlat = false;
   }
 
@@ -334,6 +336,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void releaseIndexBuffer(EGLHandle buffer) override { releaseBuffer(buffer); }
 
   EGLHandle createTexture(std::int32_t width, std::int32_t height) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -353,6 +356,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   // with unsigned bytes reads.
   void uploadTexture(EGLHandle texture, std::int32_t width, std::int32_t height,
                      const std::uint8_t* bgra) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
@@ -362,6 +366,7 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   bool givesTexelsBack() const override { return true; }
 
   void readTexture(EGLHandle texture, std::int32_t width, std::int32_t height, std::uint8_t* bgra) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint level0Width = 0, level0Height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level0Width);
@@ -375,17 +380,23 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   void releaseTexture(EGLHandle texture) override {
+    flush();  // the batch drawn so far uses the textures as they are now
     if (mTexture == texture) mTexture = 0;
     glDeleteTextures(1, &texture);
   }
 
   void setTexture(EGLHandle texture) override {
+    if (mTexture == texture) return;
+    flush();
     mTexture = texture;
     glBindTexture(GL_TEXTURE_2D, texture);
   }
 
   void setStreamSource(EGLHandle buffer, std::int32_t format) override {
+    // The vertex array still holds this buffer's layout, whatever was uploaded into it since.
+    if ((0 != buffer) && (mStreamBuffer == buffer) && (mStreamFormat == format)) return;
     mStreamBuffer = buffer;
+    mStreamFormat = format;
     if (0 == buffer) {
       glDisableVertexAttribArray(POSITION_ATTRIBUTE);
       glDisableVertexAttribArray(COLOR_ATTRIBUTE);
@@ -411,32 +422,52 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     }
   }
 
-  void setIndices(EGLHandle buffer) override { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); }
+  void setIndices(EGLHandle buffer) override {
+    mIndexBuffer = buffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  }
 
-  void setShadeMode(std::int32_t shading) override { mFlat = (FLAT_SHADING == shading); }
+  void setShadeMode(std::int32_t shading) override {
+    const bool flat = (FLAT_SHADING == shading);
+    if (flat != mFlat) flush();
+    mFlat = flat;
+  }
 
   void setBlending(bool enabled, EGLBlendFactor source, EGLBlendFactor destination) override {
+    if ((enabled != mBlending) || (enabled && ((mBlendSource != source) || (mBlendDestination != destination)))) {
+      flush();
+    }
     if (enabled) {
-      glEnable(GL_BLEND);
-      glBlendEquation(GL_FUNC_ADD);
-      glBlendFunc(blendFactor(source), blendFactor(destination));
-    } else {
+      if (!mBlending) glEnable(GL_BLEND);
+      if (!mBlending || (mBlendSource != source) || (mBlendDestination != destination)) {
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(blendFactor(source), blendFactor(destination));
+      }
+      mBlendSource = source;
+      mBlendDestination = destination;
+    } else if (mBlending) {
       glDisable(GL_BLEND);
     }
+    mBlending = enabled;
   }
 
   void setViewTransform(const EGLMatrix& matrix) override { mView = matrix; }
-  void setProjectionTransform(const EGLMatrix& matrix) override { mProjection = matrix; }
-
-  void beginScene() override {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    glViewport(0, 0, mPictureWidth, mPictureHeight);
+  void setProjectionTransform(const EGLMatrix& matrix) override {
+    if (!sameMatrix(matrix, mProjection)) flush();
+    mProjection = matrix;
   }
 
-  void endScene() override {}
+  void beginScene() override {
+    flush();
+    mComposition.bindPicture();
+    glViewport(0, 0, mComposition.pictureWidth(), mComposition.pictureHeight());
+  }
+
+  void endScene() override { flush(); }
 
   void clear(EGLColor color) override {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
+    flush();
+    mComposition.bindPicture();
     glClearColor(static_cast<float>(color.red()) / 255.0f, static_cast<float>(color.green()) / 255.0f,
                  static_cast<float>(color.blue()) / 255.0f, static_cast<float>(color.alpha()) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -447,12 +478,17 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     const GLsizei vertices = verticesFor(call.primitiveType, call.primitiveCount);
     const GLenum mode = primitiveMode(call.primitiveType);
     if (0 == vertices) return;
-    glUniformMatrix4fv(mViewLocation, 1, GL_FALSE, &mView.m[0][0]);
-    glUniformMatrix4fv(mProjectionLocation, 1, GL_FALSE, &mProjection.m[0][0]);
-    glUniform2f(mHalfPixelLocation, 1.0f / static_cast<float>(mPictureWidth),
-                1.0f / static_cast<float>(mPictureHeight));
-    glUniform1i(mFlatLocation, mFlat ? 1 : 0);
-    glUniform1i(mTexturedLocation, (0 != mTexture) ? 1 : 0);
+    if (EGLTriangleBatch::canTake(call)) {
+      const auto streamBytes = mBufferBytes.find(mStreamBuffer);
+      const auto indexBytes = call.indexed ? mBufferBytes.find(mIndexBuffer) : mBufferBytes.end();
+      if ((mBufferBytes.end() != streamBytes) &&
+          mBatch.append(call, mStreamFormat, streamBytes->second,
+                        (mBufferBytes.end() != indexBytes) ? &indexBytes->second : nullptr, mView)) {
+        return;
+      }
+    }
+    flush();
+    useProgram(false);
     if (call.indexed) {
       glDrawElements(mode, vertices, GL_UNSIGNED_SHORT,
                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.first) * 2u));
@@ -462,47 +498,107 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   }
 
   std::int32_t present() override {
-    compose();
-    pace();
+    flush();
+    mComposition.compose();
+    mPacer.pace();
     SDL_GL_SwapWindow(mWindow);
-    afterSwap();
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    // A windowed picture follows the window's size; the new size shows from the next frame.
-    if (mSettings.windowed) {
-      int width = 0;
-      int height = 0;
-      SDL_GL_GetDrawableSize(mWindow, &width, &height);
-      const Rectangle picture = letterbox(width, height);
-      if ((picture.width != mPictureWidth) || (picture.height != mPictureHeight)) {
-        releasePictureBuffer();
-        makePictureBuffer();
-      }
-    }
+    mPacer.afterSwap();
+    mComposition.bindPicture();
+    mComposition.followWindow();
     return 0;
   }
 
   EGLImage readPicture() {
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    return readPixels(mPictureWidth, mPictureHeight, false);
+    flush();
+    return mComposition.readPicture();
   }
-
   EGLImage readWindow() {
-    compose();
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(mWindow, &width, &height);
-    EGLImage image = readPixels(width, height, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    return image;
+    flush();
+    return mComposition.readWindow();
   }
 
  private:
+  static constexpr int PROGRAM_COUNT = 8;
+
+  // A program and the uniforms it was last given: each keeps its own, so a value that has not
+  // changed since that program last drew goes up no more.
+  struct Program {
+    GLuint name = 0;
+    GLint viewLocation = -1;
+    GLint projectionLocation = -1;
+    GLint halfPixelLocation = -1;
+    bool loaded = false;
+    EGLMatrix view;
+    EGLMatrix projection;
+    float halfPixel[2] = {};
+  };
+
+  static int programFor(bool flat, bool textured, bool batched) {
+    return (flat ? 1 : 0) + (textured ? 2 : 0) + (batched ? 4 : 0);
+  }
+
+  void makeProgram(int variant) {
+    const bool flat = (variant & 1) != 0;
+    const bool textured = (variant & 2) != 0;
+    const bool batched = (variant & 4) != 0;
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, flat, textured, batched, VERTEX_SHADER);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, flat, textured, batched, FRAGMENT_SHADER);
+    Program& program = mPrograms[variant];
+    program = Program{};
+    program.name = glCreateProgram();
+    glAttachShader(program.name, vertexShader);
+    glAttachShader(program.name, fragmentShader);
+    glLinkProgram(program.name);
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+    if (GL_TRUE != linked) DBG_FAIL_TEXT("Shader program link failed.");
+    glUseProgram(program.name);
+    program.viewLocation = glGetUniformLocation(program.name, "uView");
+    program.projectionLocation = glGetUniformLocation(program.name, "uProjection");
+    program.halfPixelLocation = glGetUniformLocation(program.name, "uHalfPixel");
+    if (textured) glUniform1i(glGetUniformLocation(program.name, "uTexture"), 0);
+  }
+
+  // The program for the current shading and texture, with the current transforms.
+  void useProgram(bool batched) {
+    Program& program = mPrograms[programFor(mFlat, 0 != mTexture, batched)];
+    if (mCurrentProgram != &program) {
+      glUseProgram(program.name);
+      mCurrentProgram = &program;
+    }
+    const float halfPixel[2] = {1.0f / static_cast<float>(mComposition.pictureWidth()),
+                                1.0f / static_cast<float>(mComposition.pictureHeight())};
+    if (!batched && (!program.loaded || !sameMatrix(program.view, mView))) {
+      glUniformMatrix4fv(program.viewLocation, 1, GL_FALSE, &mView.m[0][0]);
+      program.view = mView;
+    }
+    if (!program.loaded || !sameMatrix(program.projection, mProjection)) {
+      glUniformMatrix4fv(program.projectionLocation, 1, GL_FALSE, &mProjection.m[0][0]);
+      program.projection = mProjection;
+    }
+    if (!program.loaded || (0 != std::memcmp(program.halfPixel, halfPixel, sizeof halfPixel))) {
+      glUniform2f(program.halfPixelLocation, halfPixel[0], halfPixel[1]);
+      std::memcpy(program.halfPixel, halfPixel, sizeof halfPixel);
+    }
+    program.loaded = true;
+  }
+
+  // Bit for bit, as the uniform holds it.
+  static bool sameMatrix(const EGLMatrix& a, const EGLMatrix& b) {
+    return 0 == std::memcmp(&a.m[0][0], &b.m[0][0], sizeof a.m);
+  }
+
+  // Buffers keep a copy of their bytes here too, which a batch takes its vertices from. The batch
+  // copies what it takes, so an upload after a draw never changes what that draw shows.
   EGLHandle createBuffer(std::size_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     checkGL("Creating a buffer");
+    mBufferBytes[buffer].assign(bytes, 0u);
     return buffer;
   }
 
@@ -510,138 +606,79 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
   void uploadBuffer(EGLHandle buffer, const void* data, std::size_t bytes) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    mBufferBytes[buffer].assign(first, first + bytes);
   }
 
   void releaseBuffer(EGLHandle buffer) {
     if (mStreamBuffer == buffer) mStreamBuffer = 0;
+    if (mIndexBuffer == buffer) mIndexBuffer = 0;
+    mBufferBytes.erase(buffer);
     glDeleteBuffers(1, &buffer);
   }
 
-  void makePictureBuffer() {
-    if (mSettings.windowed) {
-      int width = 0;
-      int height = 0;
-      SDL_GL_GetDrawableSize(mWindow, &width, &height);
-      const Rectangle picture = letterbox(width, height);
-      mPictureWidth = picture.width;
-      mPictureHeight = picture.height;
-    } else {
-      mPictureWidth = std::max(1, mSettings.width);
-      mPictureHeight = std::max(1, mSettings.height);
-    }
-    glGenRenderbuffers(1, &mPictureRenderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, mPictureRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, mPictureWidth, mPictureHeight);
-    glGenFramebuffers(1, &mPictureFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, mPictureFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mPictureRenderbuffer);
-    if (GL_FRAMEBUFFER_COMPLETE != glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
-      DBG_FAIL_TEXT("The picture's framebuffer is incomplete.");
-    }
-    glViewport(0, 0, mPictureWidth, mPictureHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-
-  void releasePictureBuffer() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &mPictureFramebuffer);
-    glDeleteRenderbuffers(1, &mPictureRenderbuffer);
-    mPictureFramebuffer = 0;
-    mPictureRenderbuffer = 0;
-  }
-
-  // Puts the picture into the window's back buffer, letterboxed.
-  void compose() {
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(mWindow, &width, &height);
-    const Rectangle target = letterbox(width, height);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mPictureFramebuffer);
-    const bool sameSize = (target.width == mPictureWidth) && (target.height == mPictureHeight);
-    // The picture is stored top row first; the window's rows go bottom up.
-    glBlitFramebuffer(0, 0, mPictureWidth, mPictureHeight, target.x, target.y + target.height,
-                      target.x + target.width, target.y, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  }
-
-  // Holds the loop to the refresh rate: the swap does it where vsync is honoured, otherwise we
-  // sleep until one period has passed since the previous present. Even with vsync we sleep to
-  // just short of the period, so a driver that accepts vsync but does not wait cannot let the
-  // machines (which count frames) run fast before we notice.
-  void pace() {
-    const auto next = mLastPresent + period() - (mVsync ? VSYNC_SLACK : Clock::duration::zero());
-    if (Clock::now() < next) std::this_thread::sleep_until(next);
-  }
-
-  void afterSwap() {
-    const auto now = Clock::now();
-    if (mVsync) {
-      // A driver may accept the swap interval and still not wait; then we pace ourselves. A real
-      // vertical retrace never comes back clearly early, so early frames add up, whatever the
-      // load does to the frames in between.
-      if (now - mLastPresent < period() - VSYNC_SLACK / 2) ++mFastPresents;
-      if (mFastPresents >= 10) mVsync = false;
-      mLastPresent = now;
-    } else {
-      // Keep the cadence, but after a slow frame start afresh rather than hurry to catch up.
-      const auto next = mLastPresent + period();
-      mLastPresent = (now - next < period()) ? next : now;
+  // The batch's own vertex array, so that the stream's bindings stay as they were set.
+  void makeBatchArray() {
+    glGenVertexArrays(1, &mBatchArray);
+    glGenBuffers(1, &mBatchBuffer);
+    glBindVertexArray(mBatchArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mBatchBuffer);
+    constexpr GLsizei stride = sizeof(EGLBatchVertex);
+    glEnableVertexAttribArray(POSITION_ATTRIBUTE);
+    glVertexAttribPointer(POSITION_ATTRIBUTE, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, position)));
+    glEnableVertexAttribArray(COLOR_ATTRIBUTE);
+    glVertexAttribPointer(COLOR_ATTRIBUTE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, color)));
+    glEnableVertexAttribArray(ADRESS_ATTRIBUTE);
+    glVertexAttribPointer(ADRESS_ATTRIBUTE, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EGLBatchVertex, adress)));
+    // A matrix attribute takes one location per column.
+    for (GLuint column = 0; column < 4; ++column) {
+      glEnableVertexAttribArray(VIEW_ATTRIBUTE + column);
+      glVertexAttribPointer(VIEW_ATTRIBUTE + column, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(EGLBatchVertex, view) + 16 * column));
     }
   }
 
-  static constexpr Clock::duration VSYNC_SLACK = std::chrono::milliseconds(1);
-
-  Clock::duration period() const {
-    const int rate = (mSettings.rate > 0) ? mSettings.rate : 60;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-  }
-
-  EGLImage readPixels(int width, int height, bool bottomUp) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
-    checkGL("Reading pixels");
-    EGLImage image;
-    image.resize(width, height);
-    for (int row = 0; row < height; ++row) {
-      const int sourceRow = bottomUp ? height - 1 - row : row;
-      const std::uint8_t* source = bytes.data() + static_cast<std::size_t>(sourceRow) * width * 4u;
-      for (int column = 0; column < width; ++column) {
-        const std::uint8_t* texel = source + static_cast<std::size_t>(column) * 4u;
-        image.texel(column, row) = EGLColor(0xFFu, texel[2], texel[1], texel[0]);
-      }
-    }
-    return image;
+  // Draws what the batch gathered, with the states it was gathered under (every change of them
+  // flushes first).
+  void flush() {
+    if (mBatch.empty()) return;
+    useProgram(true);
+    const std::size_t bytes = mBatch.size() * sizeof(EGLBatchVertex);
+    glBindVertexArray(mBatchArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mBatchBuffer);
+    // A new store for every batch: writing into the one the last batch was drawn from could make
+    // the driver wait for the rasteriser to be done with it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), mBatch.vertices(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(mBatch.size()));
+    glBindVertexArray(mVertexArray);
+    mBatch.clear();
   }
 
   SDL_Window* mWindow;
   SDL_GLContext mContext = nullptr;
   EGLDeviceSettings mSettings;
-  GLuint mProgram = 0;
+  Program mPrograms[PROGRAM_COUNT];
+  Program* mCurrentProgram = nullptr;
   GLuint mVertexArray = 0;
-  GLint mViewLocation = -1;
-  GLint mProjectionLocation = -1;
-  GLint mHalfPixelLocation = -1;
-  GLint mFlatLocation = -1;
-  GLint mTexturedLocation = -1;
-  GLuint mPictureFramebuffer = 0;
-  GLuint mPictureRenderbuffer = 0;
-  int mPictureWidth = 1;
-  int mPictureHeight = 1;
+  GLuint mBatchArray = 0;
+  GLuint mBatchBuffer = 0;
+  EGLTriangleBatch mBatch;
+  std::unordered_map<EGLHandle, std::vector<std::uint8_t>> mBufferBytes;
+  EGLHandle mIndexBuffer = 0;
   EGLHandle mTexture = 0;
   EGLHandle mStreamBuffer = 0;
+  std::int32_t mStreamFormat = 0;
   bool mFlat = false;
+  bool mBlending = false;
+  EGLBlendFactor mBlendSource = EGLBlendFactor::ONE;
+  EGLBlendFactor mBlendDestination = EGLBlendFactor::ZERO;
   EGLMatrix mView;
   EGLMatrix mProjection;
-  bool mVsync = false;
-  int mFastPresents = 0;
-  Clock::time_point mLastPresent;
+  EGLComposition mComposition;
+  EGLFramePacer mPacer;
   bool mLost = false;
   bool mHadFocus = false;
 };
