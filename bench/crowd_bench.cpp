@@ -39,7 +39,7 @@
 #include "crowd_bare.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/egl.h"
 #include "egl/eglopengl.h"
 #include "events/vpxevent.h"
