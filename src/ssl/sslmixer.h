@@ -20,8 +20,8 @@ inline constexpr int SSL_MIXING_RATE = 44100;
 // peaks under SSL_LIMITER_CEILING. The effects sit clearly above the music; both levels were
 // set by measuring the game's loudness in play (bench/sound).
 inline constexpr int SSL_MIX_MAKEUP = 4;
-inline constexpr int SSL_EFFECTS_VOLUME = 32;
-inline constexpr int SSL_MUSIC_VOLUME = 72;
+inline constexpr int SSL_EFFECTS_VOLUME = 23;
+inline constexpr int SSL_MUSIC_VOLUME = 50;
 // -1 dBFS: no sample ever reaches full scale.
 inline constexpr int SSL_LIMITER_CEILING = 29204;
 

@@ -218,9 +218,11 @@ TEST(MidiEncoding, ReleasesComeBeforeStrikesAndTheTrackEndsAtTheLoopPoint) {
   EXPECT_EQ(encodeMidi(song), expected);
 }
 
-TEST(GameTrack, IsAMinuteOrMoreForDrumsBassHarmonyAndLeadThatLoopsCleanly) {
+TEST(GameTrack, IsTwoAndAHalfToThreeMinutesForDrumsBassHarmonyAndLeadsThatLoopsCleanly) {
   const MidiSong song = composeGameTrack();
-  EXPECT_GE(songSeconds(song), 60.0);
+  EXPECT_GE(songSeconds(song), 150.0);
+  EXPECT_LE(songSeconds(song), 180.0);
+  EXPECT_EQ(song.endTick, GAME_TRACK_BARS * 4u * song.ticksPerQuarter);
   EXPECT_EQ(song.endTick % (4u * song.ticksPerQuarter), 0u) << "the loop point is the end of a bar";
 
   std::map<int, int> notesByChannel;
@@ -247,13 +249,13 @@ TEST(GameTrack, IsAMinuteOrMoreForDrumsBassHarmonyAndLeadThatLoopsCleanly) {
     }
     EXPECT_TRUE(sounding.empty()) << "every note is released by the loop point";
   }
-  for (int channel : {DRUM_CHANNEL, BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL}) {
+  for (int channel : {DRUM_CHANNEL, BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL, LIFT_CHANNEL}) {
     SCOPED_TRACE(channel);
     EXPECT_GT(notesByChannel[channel], 30);
   }
-  EXPECT_EQ(notesByChannel.size(), 4u);
+  EXPECT_EQ(notesByChannel.size(), 5u);
   // Each round sets its own instruments, so the loop sounds the same every time.
-  for (int channel : {BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL})
+  for (int channel : {BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL, LIFT_CHANNEL})
     EXPECT_TRUE(programAtStart[channel]) << channel;
 }
 
