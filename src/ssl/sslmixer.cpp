@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,7 @@ class MixerSegment final : public SSLSegment {
   Mix_Chunk* chunk = nullptr;
   bool isTrack = false;
   std::string midi;  // a track's file, read once; empty without a soundfont (silent)
-  int loops = 0;               // SDL_mixer's count: 0 once, -1 forever
+  int loops = 0;     // SDL_mixer's count: 0 once, -1 forever
 };
 
 MixerSegment* mixerSegment(SSLSegment* segment) {
@@ -70,6 +71,21 @@ bool isWholeMidiFile(const std::string& bytes) {
   return true;
 }
 
+// A SoundFont whose RIFF form is as long as the file. FluidSynth handed a damaged one tries
+// other loaders on it, which complain on standard error; a cut or foreign file is passed over.
+bool isWholeSoundFont(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+  if (!file) return false;
+  const auto size = static_cast<std::uint64_t>(file.tellg());
+  std::string header(12, '\0');
+  file.seekg(0);
+  if (!file.read(header.data(), 12) || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "sfbk") != 0)
+    return false;
+  std::uint64_t length = 0;
+  for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(header[4 + static_cast<std::size_t>(i)]);
+  return length + 8 == size;
+}
+
 bool openAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (Mix_OpenAudio(SSL_MIXING_RATE, MIX_DEFAULT_FORMAT, 2, CHUNK_FRAMES) != 0) {
@@ -94,7 +110,6 @@ class MixerBackEnd final : public SSLBackEnd {
     }
     Mix_AllocateChannels(SSL_MIXING_CHANNELS);
     Mix_Volume(-1, SSL_EFFECTS_VOLUME);
-    Mix_VolumeMusic(SSL_MUSIC_VOLUME);
     sslStartLimiter();
   }
 
@@ -185,7 +200,8 @@ class MixerBackEnd final : public SSLBackEnd {
  private:
   // The soundfont a track is played with: one named in SDL_SOUNDFONTS on purpose, else the
   // track's own instruments beside it (gametrack.sf2 for gametrack.mid), else the first of the
-  // candidates that exists and loads. Without one, that is said once and tracks stay silent.
+  // candidates that exists, is whole and loads. Without one, that is said once and tracks stay
+  // silent.
   bool openMusicPlayer(const std::string& trackFile) {
     std::vector<std::string> candidates = sslNamedSoundFonts();
     candidates.push_back(std::filesystem::path(trackFile).replace_extension(".sf2").string());
@@ -193,7 +209,7 @@ class MixerBackEnd final : public SSLBackEnd {
     // A damaged soundfont gives way to the next.
     std::error_code ec;
     for (const std::string& soundFont : candidates) {
-      if (!std::filesystem::is_regular_file(soundFont, ec)) continue;
+      if (!std::filesystem::is_regular_file(soundFont, ec) || !isWholeSoundFont(soundFont)) continue;
       if (mMusic && mMusic->soundFont() == soundFont) return true;
       int rate = SSL_MIXING_RATE;
       Mix_QuerySpec(&rate, nullptr, nullptr);

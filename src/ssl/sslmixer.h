@@ -14,7 +14,8 @@
 inline constexpr int SSL_MIXING_CHANNELS = 32;
 inline constexpr int SSL_MIXING_RATE = 44100;
 
-// Of SDL_mixer's 128. SDL_mixer adds the voices up in 16 bits and clamps each sum, so they are
+// Of 128: the effects' through SDL_mixer's voice volume, the music's on FluidSynth's output (at
+// its default gain). SDL_mixer adds the voices up in 16 bits and clamps each sum, so they are
 // mixed SSL_MIX_MAKEUP times (12 dB) below where they will sound: seven explosions over the music
 // add up without clamping. The limiter then brings the sum up by SSL_MIX_MAKEUP and holds its
 // peaks under SSL_LIMITER_CEILING. The effects sit clearly above the music; both levels were
@@ -35,8 +36,8 @@ struct SSLLimiter {
 // gain at once (for all channels of that frame), and the gain comes back over about 80 ms.
 void sslLimit(SSLLimiter& limiter, std::int16_t* samples, std::size_t frames, int channels);
 
-// The SoundFonts named in SDL_SOUNDFONTS (which SDL_mixer itself would ignore once we choose
-// one), chosen on purpose before the track's own.
+// The SoundFonts named in SDL_SOUNDFONTS (colons or semicolons between them), chosen on purpose
+// before the track's own.
 std::vector<std::string> sslNamedSoundFonts();
 
 // Where a General MIDI soundfont may be on the system: the usual Debian and FluidSynth places,
