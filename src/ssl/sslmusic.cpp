@@ -80,6 +80,9 @@ std::unique_ptr<SSLMusicPlayer> SSLMusicPlayer::open(const std::string& soundFon
   // exactly as fast as the music is heard.
   fluid_settings_setstr(state->settings, "player.timing-source", "sample");
   fluid_settings_setint(state->settings, "synth.lock-memory", 0);
+  // The game's track never sounds more than a few dozen voices at once; FluidSynth's default
+  // of 256 would only hold memory.
+  fluid_settings_setint(state->settings, "synth.polyphony", 64);
   state->synth = new_fluid_synth(state->settings);
   if (!state->synth || fluid_synth_sfload(state->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
     if (state->synth) delete_fluid_synth(state->synth);
