@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "dbg/dbg.h"
+#include "ssl/sslmusicstate.h"
 
 // A back end, yet it reports as "sslimp", the name the sound library's reports have always
 // carried; kept on purpose, do not rename it.
@@ -95,8 +96,14 @@ bool openAudio() {
   return true;
 }
 
+class MixerBackEnd;
+// The back end that is open, for sslMusicPlays (the platform opens one at a time).
+MixerBackEnd* fOpenMixer = nullptr;
+
 class MixerBackEnd final : public SSLBackEnd {
  public:
+  bool musicPlays() const { return mMusic && mMusic->isPlaying() && !mMusic->isFading(); }
+
   explicit MixerBackEnd(std::vector<std::string> soundFontCandidates)
       : mSoundFontCandidates(std::move(soundFontCandidates)) {
     if (!openAudio()) {
@@ -111,9 +118,11 @@ class MixerBackEnd final : public SSLBackEnd {
     Mix_AllocateChannels(SSL_MIXING_CHANNELS);
     Mix_Volume(-1, SSL_EFFECTS_VOLUME);
     sslStartLimiter();
+    fOpenMixer = this;
   }
 
   ~MixerBackEnd() override {
+    if (fOpenMixer == this) fOpenMixer = nullptr;
     stopAll();
     mMusic.reset();
     Mix_SetPostMix(nullptr, nullptr);
@@ -230,6 +239,10 @@ class MixerBackEnd final : public SSLBackEnd {
 };
 
 }  // namespace
+
+bool sslMusicPlays() {
+  return fOpenMixer && fOpenMixer->musicPlays();
+}
 
 std::vector<std::string> sslNamedSoundFonts() {
   std::vector<std::string> candidates;

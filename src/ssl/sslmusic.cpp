@@ -141,6 +141,11 @@ bool SSLMusicPlayer::isPlaying(const std::string* midi) const {
   return mState->player && mState->midi == midi;
 }
 
+bool SSLMusicPlayer::isPlaying() const {
+  Locked locked(mState->lock);
+  return mState->player != nullptr;
+}
+
 bool SSLMusicPlayer::isFading() const {
   Locked locked(mState->lock);
   return mState->player && mState->fadeStep > 0.0;

@@ -29,8 +29,9 @@ class SSLMusicPlayer {
   void fadeOut(int milliseconds);
   // Stops at once.
   void halt();
-  // Something plays (or fades out) from this file.
+  // Something plays (or fades out) from this file; from any file.
   bool isPlaying(const std::string* midi) const;
+  bool isPlaying() const;
   // A fade-out is under way.
   bool isFading() const;
 
