@@ -22,7 +22,7 @@ inline constexpr int SSL_MIXING_RATE = 44100;
 // set by measuring the game's loudness in play (bench/sound).
 inline constexpr int SSL_MIX_MAKEUP = 4;
 inline constexpr int SSL_EFFECTS_VOLUME = 23;
-inline constexpr int SSL_MUSIC_VOLUME = 50;
+inline constexpr int SSL_MUSIC_VOLUME = 44;
 // -1 dBFS: no sample ever reaches full scale.
 inline constexpr int SSL_LIMITER_CEILING = 29204;
 
