@@ -1,6 +1,8 @@
 // The SDL2_mixer back end of the sound library.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,20 +14,44 @@
 inline constexpr int SSL_MIXING_CHANNELS = 32;
 inline constexpr int SSL_MIXING_RATE = 44100;
 
-// Of SDL_mixer's 128. Both leave headroom, so that a chain of explosions over the music is
-// not clipped; the music sits under the effects so explosions and the menu stay clear over it.
-inline constexpr int SSL_EFFECTS_VOLUME = 96;
-inline constexpr int SSL_MUSIC_VOLUME = 80;
+// Of 128: the effects' through SDL_mixer's voice volume, the music's on FluidSynth's output (at
+// its default gain). SDL_mixer adds the voices up in 16 bits and clamps each sum, so they are
+// mixed SSL_MIX_MAKEUP times (12 dB) below where they will sound: seven explosions over the music
+// add up without clamping. The limiter then brings the sum up by SSL_MIX_MAKEUP and holds its
+// peaks under SSL_LIMITER_CEILING. The effects sit clearly above the music; both levels were
+// set by measuring the game's loudness in play (bench/sound).
+inline constexpr int SSL_MIX_MAKEUP = 4;
+inline constexpr int SSL_EFFECTS_VOLUME = 23;
+inline constexpr int SSL_MUSIC_VOLUME = 44;
+// -1 dBFS: no sample ever reaches full scale.
+inline constexpr int SSL_LIMITER_CEILING = 29204;
 
-// Where a General MIDI soundfont may be: the entries of SDL_SOUNDFONTS (which SDL_mixer itself
-// would ignore once we choose one), then the usual Debian and FluidSynth places.
+// The limiter's state between buffers: its gain now (1 when it does nothing).
+struct SSLLimiter {
+  double gain = 1.0;
+};
+
+// Brings an interleaved buffer of 16-bit samples up by SSL_MIX_MAKEUP in place. Below the ceiling
+// every value is exactly SSL_MIX_MAKEUP times what it was; a peak that would pass it lowers the
+// gain at once (for all channels of that frame), and the gain comes back over about 80 ms.
+void sslLimit(SSLLimiter& limiter, std::int16_t* samples, std::size_t frames, int channels);
+
+// The SoundFonts named in SDL_SOUNDFONTS (colons or semicolons between them), chosen on purpose
+// before the track's own.
+std::vector<std::string> sslNamedSoundFonts();
+
+// Where a General MIDI soundfont may be on the system: the usual Debian and FluidSynth places,
+// tried when a track has no soundfont of its own beside it.
 std::vector<std::string> sslSoundFontCandidates();
 
 // The first candidate that is an existing file, or "" when there is none.
 std::string sslFindSoundFont(const std::vector<std::string>& candidates);
 
 // Opens the audio device (or SDL's silent dummy driver when no device works, saying so on
-// standard error) and hands FluidSynth the first soundfont found among the candidates (without
-// one, tracks load but stay silent, also said once on standard error).
-std::unique_ptr<SSLBackEnd> openMixerBackEnd(
-    const std::vector<std::string>& soundFontCandidates = sslSoundFontCandidates());
+// standard error) with the limiter on its final mix. A track is played with the soundfont named
+// in SDL_SOUNDFONTS, else its own (the same name ending in .sf2), else the first of the
+// candidates found; without any, tracks load but stay silent, which is said once.
+std::unique_ptr<SSLBackEnd> openMixerBackEnd(std::vector<std::string> soundFontCandidates = sslSoundFontCandidates());
+
+// Hooks the limiter onto SDL_mixer's final mix (the audio must be open).
+void sslStartLimiter();

@@ -100,6 +100,8 @@ struct Outcome {
 
 // Starts the game without any display server (SDL draws off screen unless a case says
 // otherwise) and lets it run 120 frames; every case gets at most a minute.
+const std::string NO_MUSIC_LINE = "Vorplex: no MIDI soundfont found; the game runs without music.\n";
+
 Outcome run(const Installation& installation, std::map<std::string, std::string> environment,
             const std::vector<std::string>& unset = {}) {
   for (const auto& [name, value] : {std::pair{"SDL_VIDEODRIVER", "offscreen"}, std::pair{"SDL_AUDIODRIVER", "dummy"}}) {
@@ -145,7 +147,12 @@ TEST(HostileEnvironment, EachDataFileMissingOrCutInHalfIsNamedInAReport) {
       if (name != "highscores.txt") writeFile(table, PLAYERS_TABLE);
       const Outcome outcome = run(installation, {{"XDG_DATA_HOME", dataHome.string()}});
       expectNoSignalNorHang(outcome);
-      if (damage.said.empty()) {
+      if (name == "gametrack.sf2") {
+        // The music's own instruments are not the game's to demand: without them it plays the
+        // music with a system soundfont, or without music, said once.
+        EXPECT_EQ(outcome.status, 0) << outcome.error;
+        EXPECT_THAT(outcome.error, testing::AnyOf(testing::Eq(""), testing::Eq(NO_MUSIC_LINE)));
+      } else if (damage.said.empty()) {
         EXPECT_EQ(outcome.status, 0) << outcome.error;
         EXPECT_EQ(outcome.error, "");
       } else {

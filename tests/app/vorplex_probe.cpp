@@ -5,8 +5,6 @@
 //
 //     vorplex_probe          runs until the window is closed
 //     vorplex_probe fail     fails after start-up, to show the fatal report
-#include <SDL_mixer.h>
-
 #include <cstdio>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
+#include "ssl/sslmusicstate.h"
 #include "support/recordingmachine.h"
 
 DBG_SOURCE("vorplexprobe");
@@ -44,7 +43,7 @@ struct Reporter : EGCDefaultMessageHandler {
 };
 
 std::string musicState() {
-  return Mix_PlayingMusic() ? "music playing" : "music stopped";
+  return sslMusicPlays() ? "music playing" : "music stopped";
 }
 
 class ReportingServices : public VPXProgramServices {

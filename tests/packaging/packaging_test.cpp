@@ -91,6 +91,7 @@ std::vector<std::string> expectedFiles(const std::string& programFolder) {
       "share/doc/vorplex/changelog.Debian.gz",
       "share/vorplex/highscores.txt",
       "share/vorplex/gametrack.mid",
+      "share/vorplex/gametrack.sf2",
   };
   for (const char* picture : {"font", "blobs", "pills", "bullets", "gun", "vorplex", "tarnwick", "particles",
                               "stars", "plate", "scenery"}) {
@@ -206,10 +207,12 @@ TEST(VorplexPackaging, TheDebianPackagePassesLintianAndPlaysFromWhereItIsUnpacke
   EXPECT_THAT(lint.output, Not(testing::ContainsRegex("(^|\n)E: "))) << lint.output;
 
   const std::string depends = run("dpkg-deb -f " + quoted(deb) + " Depends").output;
-  for (const char* package : {"timgm6mb-soundfont", "fonts-dejavu-core", "libsdl2-2.0-0",
-                              "libsdl2-mixer-2.0-0", "libepoxy0", "libc6"}) {
+  for (const char* package : {"fonts-dejavu-core", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libfluidsynth3",
+                              "libepoxy0", "libc6"}) {
     EXPECT_THAT(depends, HasSubstr(package));
   }
+  // The music brings its own instruments.
+  EXPECT_THAT(depends, Not(HasSubstr("soundfont"))) << depends;
   EXPECT_EQ(run("dpkg-deb -f " + quoted(deb) + " Section").output, "games\n");
 
   TemporaryFolder root;

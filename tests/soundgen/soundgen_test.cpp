@@ -10,6 +10,7 @@
 #include "soundgen/gametrack.h"
 #include "soundgen/midi.h"
 #include "soundgen/samples.h"
+#include "soundgen/synth.h"
 #include "soundgen/wave.h"
 
 namespace {
@@ -55,6 +56,16 @@ Bytes readFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+Signal asSignal(const Pcm& pcm) {
+  Signal s;
+  for (std::int16_t v : pcm.samples) s.push_back(v / 32767.0);
+  return s;
+}
+
+double loudness(const std::string& name) {
+  return momentaryMaxLoudness(asSignal(sample(name)));
+}
+
 TEST(GameSamples, AreTheThirteenOfTheTableCleanAndBelowFullScale) {
   const std::vector<std::string> expected = {
       "pillpillbounce.wav",  "pillblobbounce.wav", "blobblobbounce.wav", "pillexplosion.wav",
@@ -93,14 +104,74 @@ TEST(GameSamples, SoundLikeWhatTheyStandFor) {
   EXPECT_LT(seconds(pill), seconds(blob));
   EXPECT_LT(energy(bullet), energy(pill));
   EXPECT_LT(energy(pill), energy(blob));
-  EXPECT_GE(peakOf(blob), peakOf(pill));
+  EXPECT_GE(loudness("blobexplosion.wav"), loudness("pillexplosion.wav"));
   // The shot is short; the menu's blip is lighter and shorter than its confirm.
   EXPECT_LT(seconds(sample("firegun.wav")), 0.3);
-  EXPECT_LT(peakOf(sample("activatemenuitem.wav")), peakOf(sample("selectmenuitem.wav")));
+  EXPECT_LT(loudness("activatemenuitem.wav"), loudness("selectmenuitem.wav"));
   EXPECT_LT(seconds(sample("activatemenuitem.wav")), seconds(sample("selectmenuitem.wav")));
   // The three pills are three different sounds.
   EXPECT_NE(sample("redpill.wav").samples, sample("greenpill.wav").samples);
   EXPECT_NE(sample("greenpill.wav").samples, sample("yellowpill.wav").samples);
+}
+
+TEST(GameSamples, AreAsLoudAsWhatTheyMean) {
+  // A pill's chime never drowns the explosion it comes with; explosions outweigh the shot,
+  // the shot the bounces that come in crowds; the menu's confirm is firmer than its blip.
+  const std::pair<const char*, const char*> quieterThan[] = {
+      {"redpill.wav", "pillexplosion.wav"},       {"greenpill.wav", "pillexplosion.wav"},
+      {"yellowpill.wav", "pillexplosion.wav"},    {"pillexplosion.wav", "blobexplosion.wav"},
+      {"bulletexplosion.wav", "pillexplosion.wav"}, {"pillpillbounce.wav", "firegun.wav"},
+      {"pillblobbounce.wav", "firegun.wav"},      {"blobblobbounce.wav", "firegun.wav"},
+      {"activatemenuitem.wav", "selectmenuitem.wav"},
+  };
+  for (auto [quiet, loud] : quieterThan) EXPECT_LE(loudness(quiet), loudness(loud)) << quiet << " " << loud;
+  // Within about ten loudness units of each other, however their peaks fall.
+  double loudest = -200.0, softest = 0.0;
+  for (const GeneratedSample& s : samples()) {
+    loudest = std::max(loudest, loudness(s.fileName));
+    softest = std::min(softest, loudness(s.fileName));
+    double mean = 0.0;
+    for (std::int16_t v : s.pcm.samples) mean += v / 32767.0;
+    EXPECT_LT(std::abs(mean / static_cast<double>(s.pcm.samples.size())), 0.0005) << s.fileName << ": no DC";
+  }
+  EXPECT_LE(loudest - softest, 10.5);
+  EXPECT_LE(loudest, -14.0);
+}
+
+// How sharply a sound bends at its worst, against its peak: the third difference, which for a
+// tone of a few kilohertz stays in the thousandths of its height and for a cut or a step is of
+// the order of the step itself.
+double clickRatio(const Pcm& pcm) {
+  const Signal x = asSignal(pcm);
+  double peak = 0.0, click = 0.0;
+  for (double v : x) peak = std::max(peak, std::abs(v));
+  for (std::size_t i = 1; i + 2 < x.size(); ++i)
+    click = std::max(click, std::abs(x[i + 2] - 3.0 * x[i + 1] + 3.0 * x[i] - x[i - 1]));
+  return click / peak;
+}
+
+TEST(GameSamples, MenuTonesStartAndStopWithoutClicks) {
+  for (const char* name : {"selectmenuitem.wav", "activatemenuitem.wav"}) {
+    EXPECT_LT(clickRatio(sample(name)), 0.03) << name;
+  }
+  // The check sees a tone cut at a quarter of its height, as the confirm's first tone once was.
+  Signal cut = decay(harmonicSweep(660.0, 660.0, 0.07, 3, 2.0), 0.05, 0.002);
+  mixInto(cut, silence(0.05), 0.07);
+  EXPECT_GT(clickRatio(toPcm(normalised(cut, 0.5))), 0.1);
+}
+
+TEST(Loudness, MeasuresBS1770OverTheLoudest400Milliseconds) {
+  // A 1 kHz sine at half scale, mono: -9.0 LUFS (the K-weighting adds 0.69 dB at 1 kHz).
+  const Signal tone = sweep(1000.0, 1000.0, 2.0);
+  EXPECT_NEAR(momentaryMaxLoudness(normalised(tone, 0.5)), -9.0, 0.1);
+  // Its loudest 400 ms count, not its average over a long silence.
+  Signal burst = normalised(sweep(1000.0, 1000.0, 0.4), 0.5);
+  mixInto(burst, silence(3.0), 0.4);
+  EXPECT_NEAR(momentaryMaxLoudness(burst), -9.0, 0.1);
+  // Low rumble counts for less than the same peak at 1 kHz.
+  EXPECT_LT(momentaryMaxLoudness(normalised(sweep(40.0, 40.0, 2.0), 0.5)), -10.0);
+  EXPECT_NEAR(momentaryMaxLoudness(atLoudness(tone, -20.0, 0.9)), -20.0, 0.05);
+  EXPECT_NEAR(peakOf(toPcm(atLoudness(tone, 0.0, 0.5))), 0.5, 0.001) << "the peak limit wins";
 }
 
 TEST(WaveEncoding, WritesACanonicalPcmFile) {
@@ -147,9 +218,11 @@ TEST(MidiEncoding, ReleasesComeBeforeStrikesAndTheTrackEndsAtTheLoopPoint) {
   EXPECT_EQ(encodeMidi(song), expected);
 }
 
-TEST(GameTrack, IsAMinuteOrMoreForDrumsBassHarmonyAndLeadThatLoopsCleanly) {
+TEST(GameTrack, IsTwoAndAHalfToThreeMinutesForDrumsBassHarmonyAndLeadsThatLoopsCleanly) {
   const MidiSong song = composeGameTrack();
-  EXPECT_GE(songSeconds(song), 60.0);
+  EXPECT_GE(songSeconds(song), 150.0);
+  EXPECT_LE(songSeconds(song), 180.0);
+  EXPECT_EQ(song.endTick, GAME_TRACK_BARS * 4u * song.ticksPerQuarter);
   EXPECT_EQ(song.endTick % (4u * song.ticksPerQuarter), 0u) << "the loop point is the end of a bar";
 
   std::map<int, int> notesByChannel;
@@ -176,13 +249,13 @@ TEST(GameTrack, IsAMinuteOrMoreForDrumsBassHarmonyAndLeadThatLoopsCleanly) {
     }
     EXPECT_TRUE(sounding.empty()) << "every note is released by the loop point";
   }
-  for (int channel : {DRUM_CHANNEL, BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL}) {
+  for (int channel : {DRUM_CHANNEL, BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL, LIFT_CHANNEL}) {
     SCOPED_TRACE(channel);
     EXPECT_GT(notesByChannel[channel], 30);
   }
-  EXPECT_EQ(notesByChannel.size(), 4u);
+  EXPECT_EQ(notesByChannel.size(), 5u);
   // Each round sets its own instruments, so the loop sounds the same every time.
-  for (int channel : {BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL})
+  for (int channel : {BASS_CHANNEL, HARMONY_CHANNEL, LEAD_CHANNEL, LIFT_CHANNEL})
     EXPECT_TRUE(programAtStart[channel]) << channel;
 }
 

@@ -8,6 +8,8 @@
 
 #include "support/diskaudio.h"
 #include "soundgen/gametrack.h"
+#include "soundgen/soundfont.h"
+#include "soundgen/wave.h"
 #include "ssl/ssl.h"
 #include "sslimp.h"
 #include "sslmixer.h"
@@ -38,9 +40,10 @@ int linesSaid(const std::string& text) {
   return lines;
 }
 
-// A constant sample value as the mixer plays it, at the effects' volume.
+// A constant sample value as the mixer plays it, at the effects' volume and brought up by the
+// limiter (which below its ceiling changes nothing else).
 int heard(int level) {
-  return level * SSL_EFFECTS_VOLUME / 128;
+  return level * SSL_EFFECTS_VOLUME / 128 * SSL_MIX_MAKEUP;
 }
 
 std::size_t countLevel(const std::vector<int>& levels, int level) {
@@ -155,10 +158,52 @@ TEST(SSLAudio, GameTrackRendersAndLoopsWithoutAGap) {
   EXPECT_LT(peakBetween(levels, start, levels.size()), 26000) << "the music leaves headroom for the effects";
 }
 
+TEST(SSLAudio, TheTrackPlaysWithItsOwnInstrumentsUnlessASoundFontIsNamedOnPurpose) {
+  // A soundfont that has none of the track's instruments: named, it leaves the music silent.
+  TemporaryFiles files;
+  const std::string foreign = files.add("foreign") + ".sf2";
+  files.paths.push_back(foreign);
+  soundgen::SoundFont font;
+  font.name = "piano only";
+  soundgen::SoundFontSample silent;
+  silent.name = "silence";
+  silent.pcm.assign(1000, 0);
+  font.samples = {silent};
+  font.instruments = {{"silence", {}, {{0, 127, 0, {}}}}};
+  font.presets = {{"Piano", 0, 0, 0}};
+  soundgen::writeBytes(foreign, soundgen::encodeSoundFont(font));
+
+  struct Case {
+    const char* what;
+    const char* named;  // SDL_SOUNDFONTS, or nullptr
+    bool heard;
+  };
+  for (const Case& c : {Case{"on a machine without any soundfont", nullptr, true},
+                        Case{"with another soundfont named", foreign.c_str(), false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.named) ::setenv("SDL_SOUNDFONTS", c.named, 1);
+    {
+      DiskAudio audio;
+      SSLImp ssl(openMixerBackEnd({"/nonexistent/soundfont.sf2"}));
+      SSLTrack* track = ssl.openTrack(DATA + "/gametrack.mid");
+      ssl.playTrack(track);
+      sleepSeconds(2.0);
+      ssl.stopTrack(track);
+      ssl.closeTrack(track);
+      EXPECT_EQ(framesAbove(audio.levels(), 1000) > frames(0.2), c.heard);
+    }
+    ::unsetenv("SDL_SOUNDFONTS");
+  }
+}
+
 TEST(SSLAudio, StopThenPlayStartsTheTrackAgainFromItsBeginning) {
   TemporaryFiles files;
-  const std::string midi = files.add("note") + ".mid";
+  const std::string stem = files.add("note");
+  const std::string midi = stem + ".mid";
   writeSingleNoteMidi(midi, 3.0);
+  // Played with the game's own instruments, as the game's track is.
+  files.paths.push_back(stem + ".sf2");
+  std::filesystem::copy_file(DATA + "/gametrack.sf2", stem + ".sf2");
 
   DiskAudio audio;
   SSL* ssl = openSSL(DIRECT_AUDIO_IMPLEMENTATION);
@@ -202,11 +247,15 @@ TEST(SSLAudio, StartsWithoutAWorkingAudioDeviceAndSaysSoOnce) {
 }
 
 TEST(SSLAudio, StartsWithoutASoundfontAndPlaysOnWithoutMusic) {
+  // A track without its own instruments beside it, on a machine without any soundfont.
+  TemporaryFiles files;
+  const std::string alone = files.add("alone") + ".mid";
+  std::filesystem::copy_file(DATA + "/gametrack.mid", alone);
   DiskAudio audio;
   ::testing::internal::CaptureStderr();
   {
     SSLImp ssl(openMixerBackEnd({"/nonexistent/soundfont.sf2"}));
-    SSLTrack* track = ssl.openTrack(DATA + "/gametrack.mid");
+    SSLTrack* track = ssl.openTrack(alone);
     SSLSample* sample = ssl.openSample(DATA + "/selectmenuitem.wav");
     ssl.playTrack(track);
     ssl.playSample(sample);
@@ -291,6 +340,41 @@ TEST(SSLAudio, PartlyWrittenWaveFileIsAccepted) {
   sleepSeconds(0.2);
   closeSSL(ssl);
   EXPECT_GT(countLevel(audio.levels(), heard(3000)), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SSLLimiter, BringsTheMixUpExactlyAndHoldsItsPeaksUnderTheCeiling) {
+  SSLLimiter limiter;
+  // Quiet enough: every value exactly SSL_MIX_MAKEUP times itself.
+  std::vector<std::int16_t> quiet = {0, 1, -1, 1000, -1000, SSL_LIMITER_CEILING / SSL_MIX_MAKEUP, -7000, 7300};
+  std::vector<std::int16_t> expected;
+  for (std::int16_t v : quiet) expected.push_back(static_cast<std::int16_t>(v * SSL_MIX_MAKEUP));
+  sslLimit(limiter, quiet.data(), quiet.size() / 2, 2);
+  EXPECT_EQ(quiet, expected);
+
+  // A chain of explosions: a mix at full scale for a tenth of a second, in one channel only.
+  std::vector<std::int16_t> loud;
+  for (int i = 0; i < 4410; ++i) {
+    loud.push_back(static_cast<std::int16_t>(i % 2 ? 32767 : -32768));
+    loud.push_back(1000);
+  }
+  sslLimit(limiter, loud.data(), loud.size() / 2, 2);
+  int peak = 0;
+  for (std::int16_t v : loud) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_LE(peak, SSL_LIMITER_CEILING);
+  EXPECT_GE(peak, SSL_LIMITER_CEILING - 1);
+  EXPECT_LT(std::abs(loud[1]), 1000 * SSL_MIX_MAKEUP) << "both channels of a frame go down together";
+
+  // Afterwards the gain comes back within about half a second, not at once (no pumping click).
+  std::vector<std::int16_t> after(2 * 44100, 1000);
+  sslLimit(limiter, after.data(), after.size() / 2, 2);
+  EXPECT_LT(after.front(), 1000 * SSL_MIX_MAKEUP);
+  EXPECT_GT(after[2 * 22050], 1000 * SSL_MIX_MAKEUP * 9 / 10);
+  EXPECT_EQ(after.back(), 1000 * SSL_MIX_MAKEUP);
+  for (std::size_t i = 2; i < after.size(); i += 2) ASSERT_GE(after[i], after[i - 2]) << i;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ void writeSingleNoteMidi(const std::string& path, double loopSeconds) {
   track.events.push_back(soundgen::tempo(0, 500000));
   track.events.push_back(soundgen::controlChange(0, 0, 91, 0));  // no reverb tail to blur the onsets
   track.events.push_back(soundgen::controlChange(0, 0, 93, 0));
-  track.events.push_back(soundgen::programChange(0, 0, 0));
+  track.events.push_back(soundgen::programChange(0, 0, 80));  // the game's square lead
   track.events.push_back(soundgen::noteOn(0, 0, 72, 120));
   track.events.push_back(soundgen::noteOff(240, 0, 72));
   song.tracks.push_back(track);

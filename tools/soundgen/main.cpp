@@ -1,4 +1,4 @@
-// Writes the game's sound effects and music into a data folder:
+// Writes the game's sound effects, music and the music's instruments into a data folder:
 //     soundgen <output folder>
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +6,7 @@
 
 #include "soundgen/gametrack.h"
 #include "soundgen/samples.h"
+#include "soundgen/soundfont.h"
 #include "soundgen/wave.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,7 @@ int main(int argc, char** argv) {
     write(sample.fileName, soundgen::encodeWave(sample.pcm));
   }
   write("gametrack.mid", soundgen::encodeMidi(soundgen::composeGameTrack()));
+  // The track's own instruments, beside it: the game plays its music with these.
+  write("gametrack.sf2", soundgen::encodeSoundFont(soundgen::makeGameSoundFont()));
   return ok ? 0 : 1;
 }

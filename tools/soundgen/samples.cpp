@@ -8,8 +8,9 @@ namespace soundgen {
 
 namespace {
 
-// Loudness is set per sound so that the explosions carry most weight and the menu blips stay
-// discreet; every peak stays well below full scale, leaving room when many sounds overlap.
+// Each sound is shaped here; its loudness is set by the table in makeGameSamples. No peak goes
+// above MAX_PEAK.
+constexpr double MAX_PEAK = 0.84;
 
 // Two small hard pills: a short, high, glassy tick.
 Signal pillPillBounce() {
@@ -113,10 +114,11 @@ Signal activateMenuItem() {
   return fadeOut(normalised(s, 0.30), 0.01);
 }
 
-// A menu item is chosen: a firmer two-step confirm.
+// A menu item is chosen: a firmer two-step confirm. Each tone rises and falls on a smooth
+// envelope, so neither starts nor stops with a click where the second takes over.
 Signal selectMenuItem() {
-  Signal s = decay(harmonicSweep(660.0, 660.0, 0.07, 3, 2.0), 0.05, 0.002);
-  mixInto(s, decay(harmonicSweep(990.0, 990.0, 0.12, 3, 2.0), 0.06, 0.002), 0.06, 1.0);
+  Signal s = shaped(decay(harmonicSweep(660.0, 660.0, 0.10, 3, 2.0), 0.05, 0.0), 0.004, 0.035);
+  mixInto(s, shaped(decay(harmonicSweep(990.0, 990.0, 0.13, 3, 2.0), 0.06, 0.0), 0.006, 0.06), 0.06, 1.0);
   return fadeOut(normalised(s, 0.45), 0.01);
 }
 
@@ -126,24 +128,32 @@ std::vector<GeneratedSample> makeGameSamples() {
   struct Row {
     const char* fileName;
     Signal (*make)();
+    double loudness;  // LUFS over its loudest 400 ms: what the sound means, not how it peaks
   };
+  // The explosions carry the most weight, the heaviest first; a pill's chime stays under the
+  // explosion it comes with; the gun, heard on every shot, is clear but not tiring; bounces,
+  // which come in crowds, and the menu's blips are discreet.
   const Row rows[] = {
-      {"pillpillbounce.wav", pillPillBounce},
-      {"pillblobbounce.wav", pillBlobBounce},
-      {"blobblobbounce.wav", blobBlobBounce},
-      {"pillexplosion.wav", pillExplosion},
-      {"bulletexplosion.wav", bulletExplosion},
-      {"blobexplosion.wav", blobExplosion},
-      {"redpill.wav", redPill},
-      {"greenpill.wav", greenPill},
-      {"yellowpill.wav", yellowPill},
-      {"firegun.wav", fireGun},
-      {"reloadgun.wav", reloadGun},
-      {"activatemenuitem.wav", activateMenuItem},
-      {"selectmenuitem.wav", selectMenuItem},
+      {"pillpillbounce.wav", pillPillBounce, -25.0},
+      {"pillblobbounce.wav", pillBlobBounce, -24.0},
+      {"blobblobbounce.wav", blobBlobBounce, -22.0},
+      {"pillexplosion.wav", pillExplosion, -18.0},
+      {"bulletexplosion.wav", bulletExplosion, -20.0},
+      {"blobexplosion.wav", blobExplosion, -15.0},
+      {"redpill.wav", redPill, -19.0},
+      {"greenpill.wav", greenPill, -19.0},
+      {"yellowpill.wav", yellowPill, -19.0},
+      {"firegun.wav", fireGun, -20.0},
+      {"reloadgun.wav", reloadGun, -24.0},
+      {"activatemenuitem.wav", activateMenuItem, -24.0},
+      {"selectmenuitem.wav", selectMenuItem, -21.0},
   };
   std::vector<GeneratedSample> samples;
-  for (const Row& row : rows) samples.push_back({row.fileName, toPcm(row.make())});
+  for (const Row& row : rows) {
+    // Without DC (a low rumble filtered noise leaves), ended smoothly, and as loud as it matters.
+    const Signal clean = shaped(highPass(row.make(), 15.0), 0.0, 0.004);
+    samples.push_back({row.fileName, toPcm(atLoudness(clean, row.loudness, MAX_PEAK))});
+  }
   return samples;
 }
 

@@ -131,3 +131,76 @@ Signal bell(double hz, double seconds, double tau) {
 }
 
 }  // namespace soundgen
+
+namespace soundgen {
+
+Signal shaped(const Signal& in, double attackSeconds, double releaseSeconds) {
+  Signal out = in;
+  const std::size_t attack = std::min(out.size(), samplesIn(attackSeconds));
+  const std::size_t release = std::min(out.size(), samplesIn(releaseSeconds));
+  for (std::size_t i = 0; i < attack; ++i)
+    out[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(attack));
+  for (std::size_t k = 0; k < release; ++k)
+    out[out.size() - 1 - k] *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(k) / static_cast<double>(release));
+  return out;
+}
+
+namespace {
+
+// One biquad section, direct form I.
+Signal biquad(const Signal& in, double b0, double b1, double b2, double a1, double a2) {
+  Signal out(in.size());
+  double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const double y = b0 * in[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = in[i];
+    y2 = y1;
+    y1 = y;
+    out[i] = y;
+  }
+  return out;
+}
+
+// The two stages of the K-weighting (a head shelf and a high-pass), derived for our rate.
+Signal kWeighted(const Signal& in) {
+  double k = std::tan(std::numbers::pi * 1681.974450955533 / SAMPLE_RATE);
+  double q = 0.7071752369554196;
+  const double vh = std::pow(10.0, 3.999843853973347 / 20.0);
+  const double vb = std::pow(vh, 0.4996667741545416);
+  double a0 = 1.0 + k / q + k * k;
+  Signal shelf = biquad(in, (vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                        2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
+  k = std::tan(std::numbers::pi * 38.13547087602444 / SAMPLE_RATE);
+  q = 0.5003270373238773;
+  a0 = 1.0 + k / q + k * k;
+  return biquad(shelf, 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
+}
+
+}  // namespace
+
+double momentaryMaxLoudness(const Signal& in) {
+  const std::size_t block = samplesIn(0.4), step = samplesIn(0.1);
+  Signal padded = in;
+  if (padded.size() < block) padded.resize(block, 0.0);
+  const Signal weighted = kWeighted(padded);
+  double loudest = 0.0;
+  for (std::size_t start = 0; start + block <= weighted.size(); start += step) {
+    double sum = 0.0;
+    for (std::size_t i = start; i < start + block; ++i) sum += weighted[i] * weighted[i];
+    loudest = std::max(loudest, sum / static_cast<double>(block));
+  }
+  return loudest > 0.0 ? -0.691 + 10.0 * std::log10(loudest) : -200.0;
+}
+
+Signal atLoudness(const Signal& in, double targetLufs, double maxPeak) {
+  double peak = 0.0;
+  for (double v : in) peak = std::max(peak, std::abs(v));
+  if (peak == 0.0) return in;
+  const double gain = std::min(std::pow(10.0, (targetLufs - momentaryMaxLoudness(in)) / 20.0), maxPeak / peak);
+  Signal out = in;
+  for (double& v : out) v *= gain;
+  return out;
+}
+
+}  // namespace soundgen

@@ -51,7 +51,8 @@ inline std::size_t frames(double seconds) {
 // A wave file holding a constant value: mixed sounds add up exactly, so overlaps are visible
 // as sums of levels.
 void writeConstantWave(const std::string& path, int level, double seconds);
-// A MIDI file with one short note at its start and silence up to loopSeconds.
+// A MIDI file with one short note at its start and silence up to loopSeconds, for an
+// instrument the game's own soundfont has (a General MIDI square lead).
 void writeSingleNoteMidi(const std::string& path, double loopSeconds);
 
 // A unique path in the temporary folder.

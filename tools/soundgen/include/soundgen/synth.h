@@ -44,3 +44,20 @@ Signal normalised(const Signal& in, double peak);
 Signal bell(double hz, double seconds, double tau);
 
 }  // namespace soundgen
+
+namespace soundgen {
+
+// Raised-cosine fades at both ends: a tone that starts and stops without a click however it is
+// cut.
+Signal shaped(const Signal& in, double attackSeconds, double releaseSeconds);
+
+// Loudness of a mono signal by ITU-R BS.1770 (K-weighted mean square, -0.691 + 10 log10), taken
+// over its loudest 400 ms (its "momentary maximum"; a short sound counts as padded with silence).
+// How loud a sound effect is heard, in LUFS.
+double momentaryMaxLoudness(const Signal& in);
+
+// Scales so that momentaryMaxLoudness is targetLufs, unless that would take the peak above
+// maxPeak: then the peak is maxPeak (and the sound a little quieter than asked).
+Signal atLoudness(const Signal& in, double targetLufs, double maxPeak);
+
+}  // namespace soundgen
