@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "events/vpxevent.h"

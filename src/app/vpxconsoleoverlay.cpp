@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "egl/egltext.h"
 #include "events/vpxevent.h"

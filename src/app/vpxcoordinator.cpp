@@ -1,11 +1,11 @@
 #include "app/vpxcoordinator.h"
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxframestats.h"
 #include "app/vpxlibrarylogs.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/egl.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"

@@ -1,7 +1,7 @@
 #include "app/vpxdisplayswitch.h"
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 
 DBG_SOURCE("vpxdisplayswitch");

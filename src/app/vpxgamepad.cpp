@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "input/vpxinput.h"
 #include "screens/vpxmenu.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 
 namespace {
 

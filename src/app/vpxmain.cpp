@@ -13,7 +13,7 @@
 #include "app/vpxdisplayswitch.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"

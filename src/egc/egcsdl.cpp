@@ -1,6 +1,6 @@
 #include "egc/egcsdl.h"
 
-#include "egc/egcplatform.h"
+#include "egc/egcapplicationwindow.h"
 
 std::int32_t virtualKeyForSDLKey(SDL_Keycode key) {
   if (SDLK_a <= key && key <= SDLK_z) return 65 + (key - SDLK_a);

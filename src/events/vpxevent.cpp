@@ -4,7 +4,7 @@
 
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 
 DBG_SOURCE("vpxevent");
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "rnd/rnd.h"

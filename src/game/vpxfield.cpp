@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "game/vpxgame.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"

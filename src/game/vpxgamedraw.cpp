@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"

@@ -1,7 +1,7 @@
 #include "vpxgameids.h"
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "rnd/rnd.h"
 
 DBG_SOURCE("vpxgame");

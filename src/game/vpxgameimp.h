@@ -13,8 +13,16 @@
 #include "egl/egl.h"
 #include "egl/eglsprite.h"
 #include "egl/egltext.h"
+#include "entities/vpxblob.h"
+#include "entities/vpxbullet.h"
+#include "entities/vpxexplosion.h"
+#include "entities/vpxlabel.h"
+#include "entities/vpxobject.h"
+#include "entities/vpxpill.h"
+#include "entities/vpxshell.h"
+#include "entities/vpxshield.h"
 #include "spl/spl.h"
-#include "vpxobjects.h"
+#include "vpxgameids.h"
 
 class VPXTimer;
 

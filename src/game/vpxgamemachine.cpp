@@ -3,7 +3,7 @@
 #include <numbers>
 #include <numeric>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"

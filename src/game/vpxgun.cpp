@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "input/vpxinput.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"

@@ -5,7 +5,7 @@
 
 #include "dbg/dbg.h"
 #include "egc/egc.h"
-#include "egc/egcdatafiles.h"
+#include "platform/egcdatafiles.h"
 
 DBG_SOURCE("vpxgraphics");
 

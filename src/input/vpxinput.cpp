@@ -1,7 +1,7 @@
 #include "input/vpxinput.h"
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "sil/sil.h"
 
 DBG_SOURCE("vpxinput");
@@ -11,6 +11,15 @@ SILMouse* fMouse = nullptr;
 SILKeyboard* fKeyboard = nullptr;
 bool fControllerFireDown = false;
 char fCharacterCursor = 0;
+
+// The mouse counts in the world's units: the input library's vectors and the graphics library's
+// are the same two floats under two names.
+SILVector toSIL(EGLVector v) {
+  return SILVector{v.x, v.y};
+}
+EGLVector toWorld(SILVector v) {
+  return EGLVector{v.x, v.y};
+}
 }  // namespace
 
 bool mouseIsOpen() {
@@ -22,8 +31,8 @@ bool keyboardIsOpen() {
 
 void openInput() {
   DBG_ASSERT(!mouseIsOpen());
-  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f},
-                                     mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY));
+  fMouse = inputLibrary()->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{0.0f, 0.0f},
+                                     toSIL(mouseVelocity(VPXMouseVelocities::MEDIUM_VELOCITY)));
   fControllerFireDown = false;
   fCharacterCursor = 0;
   DBG_ASSERT(mouseIsOpen());
@@ -59,12 +68,12 @@ EGLVector mouseVelocity(std::int32_t velocityID) {
 
 void setMouseVelocity(std::int32_t velocityID) {
   DBG_ASSERT(mouseIsOpen());
-  fMouse->setVelocity(mouseVelocity(velocityID));
+  fMouse->setVelocity(toSIL(mouseVelocity(velocityID)));
 }
 
 EGLVector currentMouseVelocity() {
   DBG_ASSERT(mouseIsOpen());
-  return fMouse->velocity();
+  return toWorld(fMouse->velocity());
 }
 
 bool isMouseButtonDown(std::int32_t button) {
@@ -79,12 +88,12 @@ void setControllerFireDown(bool down) {
 
 EGLVector mousePosition() {
   DBG_ASSERT(mouseIsOpen());
-  return fMouse->position();
+  return toWorld(fMouse->position());
 }
 
 void setMousePosition(EGLVector position) {
   DBG_ASSERT(mouseIsOpen());
-  fMouse->setPosition(position);
+  fMouse->setPosition(toSIL(position));
 }
 
 const std::string& characterBuffer() {

@@ -3,23 +3,22 @@
 #include <cmath>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/eglsprite.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "rnd/rnd.h"
 #include "screens/vpxscroll.h"
+#include "vpxangles.h"
 #include "vpxtimedmachine.h"
 
 DBG_SOURCE("vpxintro");
 
 namespace {
 
-constexpr double PI = 3.141592654;
-constexpr double TWO_PI = 6.283185308;
 constexpr EGLColor INTRO_BACKGROUND = 0x00303080;
 
 // The field the chain moves in and the sizes a particle takes.

@@ -1,6 +1,6 @@
 #include "vpxtimedmachine.h"
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "dbg/dbg.h"
 
 DBG_SOURCE("vpxtimedmachine");

@@ -106,19 +106,19 @@ void SILImpKeyboard::update(bool hasFocus, const std::uint8_t* state, int count)
 
 // ---------------------------------------------------------------------------------------------
 
-SILImpMouse::SILImpMouse(SILDeviceSource& source, std::int32_t cooperativeMode, EGLVector position,
-                         EGLVector velocity)
+SILImpMouse::SILImpMouse(SILDeviceSource& source, std::int32_t cooperativeMode, SILVector position,
+                         SILVector velocity)
     : mSource(source), mCooperativeMode(cooperativeMode), mPosition(position), mVelocity(velocity) {}
 
 SILImpMouse::~SILImpMouse() {
   if (mAcquired && mCooperativeMode == SIL::EXCLUSIVE_COOPERATIVE_MODE) mSource.setRelativeMouseMode(false);
 }
 
-void SILImpMouse::setPosition(EGLVector position) {
+void SILImpMouse::setPosition(SILVector position) {
   mPosition = position;
 }
 
-void SILImpMouse::setVelocity(EGLVector velocity) {
+void SILImpMouse::setVelocity(SILVector velocity) {
   mVelocity = velocity;
 }
 
@@ -127,7 +127,7 @@ bool SILImpMouse::isButtonDown(std::int32_t button) const {
   return mButtons[button - 1];
 }
 
-EGLVector SILImpMouse::position() const {
+SILVector SILImpMouse::position() const {
   return mPosition;
 }
 
@@ -187,7 +187,7 @@ SILKeyboard* SILImp::openKeyboard(std::int32_t cooperativeMode) {
   return keyboard;
 }
 
-SILMouse* SILImp::openMouse(std::int32_t cooperativeMode, EGLVector position, EGLVector velocity) {
+SILMouse* SILImp::openMouse(std::int32_t cooperativeMode, SILVector position, SILVector velocity) {
   DBG_ASSERT(invariant());
   assertCooperativeMode(cooperativeMode);
   SILImpMouse* mouse = new SILImpMouse(*mSource, cooperativeMode, position, velocity);

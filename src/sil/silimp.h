@@ -52,14 +52,14 @@ class SILImpKeyboard : public SILKeyboard {
 
 class SILImpMouse : public SILMouse {
  public:
-  SILImpMouse(SILDeviceSource& source, std::int32_t cooperativeMode, EGLVector position, EGLVector velocity);
+  SILImpMouse(SILDeviceSource& source, std::int32_t cooperativeMode, SILVector position, SILVector velocity);
   // Frees the pointer if this mouse holds it.
   ~SILImpMouse() override;
-  void setPosition(EGLVector position) override;
-  void setVelocity(EGLVector velocity) override;
+  void setPosition(SILVector position) override;
+  void setVelocity(SILVector velocity) override;
   bool isButtonDown(std::int32_t button) const override;
-  EGLVector position() const override;
-  EGLVector velocity() const override { return mVelocity; }
+  SILVector position() const override;
+  SILVector velocity() const override { return mVelocity; }
   bool isAcquired() const { return mAcquired; }
 
   void update(bool hasFocus, int dx, int dy, std::uint32_t buttonMask);
@@ -67,8 +67,8 @@ class SILImpMouse : public SILMouse {
  private:
   SILDeviceSource& mSource;
   std::int32_t mCooperativeMode;
-  EGLVector mPosition;
-  EGLVector mVelocity;
+  SILVector mPosition;
+  SILVector mVelocity;
   bool mButtons[3] = {};
   bool mAcquired = false;
 };
@@ -84,7 +84,7 @@ class SILImp : public SIL {
   void closeKeyboard(SILKeyboard* keyboard) override;
   void closeMouse(SILMouse* mouse) override;
   SILKeyboard* openKeyboard(std::int32_t cooperativeMode) override;
-  SILMouse* openMouse(std::int32_t cooperativeMode, EGLVector position, EGLVector velocity) override;
+  SILMouse* openMouse(std::int32_t cooperativeMode, SILVector position, SILVector velocity) override;
   SILGameController* openGameController(SILGameControllerListener* listener) override;
   void closeGameController(SILGameController* controller) override;
   void update() override;

@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
 #include "app/vpxreplay.h"
+#include "platform/egcplatform.h"
 #include "rpl/rplfile.h"
-#include "egc/egcplatform.h"
 #include "input/vpxinput.h"
 #include "screens/vpxmenu.h"
 #include "support/virtualpad.h"

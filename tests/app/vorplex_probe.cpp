@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 
 DBG_SOURCE("vorplexprobe");
 

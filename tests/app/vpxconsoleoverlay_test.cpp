@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "egl/egltext.h"
-#include "programfixture.h"
+#include "support/programfixture.h"
 
 namespace {
 

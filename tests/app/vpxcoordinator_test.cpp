@@ -8,12 +8,12 @@
 #include <deque>
 #include <string>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "eca/eca.h"
 #include "egc/egcsdl.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 #include "support/testplatform.h"
 
 namespace {

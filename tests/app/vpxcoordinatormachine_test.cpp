@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxcoordinator.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
-#include "recordingmachine.h"
+#include "support/recordingmachine.h"
 #include "screens/vpxintro.h"
 #include "screens/vpxscore.h"
 #include "support/screensfixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/vpxconsole.h"
-#include "programfixture.h"
+#include "console/vpxconsole.h"
+#include "support/programfixture.h"
 #include "support/virtualpad.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
 #include "app/vpxgamepad.h"
 #include "app/vpxlibrarylogs.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "events/vpxevent.h"

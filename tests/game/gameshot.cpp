@@ -9,7 +9,7 @@
 
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/egl.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"

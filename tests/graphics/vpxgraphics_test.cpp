@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "egc/egc.h"
-#include "egc/egcdatafiles.h"
+#include "platform/egcdatafiles.h"
 #include "support/headlessfixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,12 @@ class TempFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
   std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
+  // A starting table of ten(1), written on first use.
+  std::string startingTable() const {
+    const std::string starting = path("starting.txt");
+    if (!fs::exists(starting)) writeText(starting, records(ten(1)));
+    return starting;
+  }
   fs::path folder;
 };
 
@@ -196,6 +203,122 @@ TEST_F(TempFolder, AKilledWriterAlwaysLeavesACompleteTable) {
   loadScoreTable(target, target);
   for (const fs::directory_entry& entry : fs::directory_iterator(path("vorplex")))
     EXPECT_EQ(entry.path().filename(), "highscores.txt");
+}
+
+// ---- Games that store at once -------------------------------------------------------------------
+
+bool holds(const Entries& table, const std::string& name) {
+  return std::any_of(table.begin(), table.end(), [&](const VPXScoreEntry& e) { return e.name == name; });
+}
+
+// Two games that each read the table at start-up and then store names: neither loses the
+// other's entries, and the table is a whole table whenever it is read.
+TEST_F(TempFolder, TwoGamesStoringAtOnceBothKeepTheirEntries) {
+  const std::string target = path("vorplex/highscores.txt");
+  const Entries startup = loadScoreTable(target, startingTable());
+  std::vector<pid_t> games;
+  for (const char* who : {"One", "Two"}) {
+    pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      int failures = 0;
+      for (int i = 0; i < 5; ++i) {
+        Entries table;
+        std::string error;
+        // Each store starts from the table this game read at start-up, as a game does.
+        if (!storeScore(target, startup, who + std::to_string(i), 100000 + i, table, error)) ++failures;
+      }
+      _exit(failures);
+    }
+    games.push_back(game);
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream file(target, std::ios::binary);
+    Entries entries;
+    ASSERT_EQ(readScoreEntries(file, entries), nullptr) << "never torn";
+  }
+  for (pid_t game : games) {
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "every store succeeded";
+  }
+  const Entries final = loadScoreTable(target, startingTable());
+  for (const char* who : {"One", "Two"})
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(holds(final, who + std::to_string(i))) << who << i;
+}
+
+// A game killed at any moment while storing, beside one that stores too: the survivor's entries
+// all stay, and no start-up clean-up removes the temporary file of a game still writing.
+TEST_F(TempFolder, AGameKilledWhileStoringCostsNoOtherEntry) {
+  const std::string target = path("vorplex/highscores.txt");
+  loadScoreTable(target, startingTable());
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  for (int round = 0; round < 60; ++round) {
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      // Low scores, stored and cleaned up after as fast as it can until it is killed.
+      for (int i = 0;; ++i) {
+        Entries table;
+        std::string error;
+        storeScore(target, ten(1), "Killed", 1 + i % 50, table, error);
+        loadScoreTable(target, startingTable());
+      }
+    }
+    usleep(static_cast<useconds_t>(delay(random)));
+    Entries table;
+    std::string error;
+    const bool stored = storeScore(target, ten(1), "Kept" + std::to_string(round), 1000000 + round, table, error);
+    usleep(static_cast<useconds_t>(delay(random)));
+    ASSERT_EQ(kill(other, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(stored) << "round " << round << ": " << error;
+    const Entries now = loadScoreTable(target, startingTable());
+    // The latest ten of this game's entries are the ten best, in order.
+    for (int back = 0; back < 10 && back <= round; ++back) {
+      ASSERT_EQ(now[back].name, "Kept" + std::to_string(round - back)) << "round " << round;
+    }
+  }
+}
+
+// A table kept as a link to a file elsewhere (a synced folder, say) is replaced there: the link
+// stays a link and the file it names holds the new entry.
+TEST_F(TempFolder, ATableReachedThroughALinkIsReplacedWhereItLives) {
+  fs::create_directories(path("synced"));
+  fs::create_directories(path("vorplex"));
+  std::string error;
+  ASSERT_TRUE(writeScoreFile(path("synced/hall.txt"), ten(10), error)) << error;
+  const std::string link = path("vorplex/highscores.txt");
+  fs::create_symlink("../synced/hall.txt", link);
+  const Entries read = loadScoreTable(link, startingTable());
+  EXPECT_EQ(read, ten(10)) << "read through the link";
+  Entries table;
+  ASSERT_TRUE(storeScore(link, read, "Linked", 5000, table, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link is kept";
+  std::ifstream file(path("synced/hall.txt"), std::ios::binary);
+  Entries there;
+  ASSERT_EQ(readScoreEntries(file, there), nullptr);
+  EXPECT_EQ(there[0], (VPXScoreEntry{"Linked", 5000}));
+  EXPECT_EQ(there, table) << "the table shown is the one on disk";
+}
+
+// A file whose first line is longer than any name is not read on: the reader stops within that
+// line, and start-up puts the file aside.
+TEST_F(TempFolder, TheReaderStopsAtTheFirstLineThatCannotBeARecord) {
+  const std::string target = path("vorplex/highscores.txt");
+  fs::create_directories(path("vorplex"));
+  writeText(target, std::string(4 << 20, 'x') + "\n100\n");
+  std::ifstream file(target, std::ios::binary);
+  Entries entries;
+  EXPECT_STREQ(readScoreEntries(file, entries), "\"Name fits its line.\" && (name.size() <= 255)");
+  EXPECT_LE(file.tellg(), std::streampos(300)) << "not read to the end of the line";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadScoreTable(target, startingTable()), ten(1));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::exists(target + ".damaged"));
 }
 
 TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {

@@ -222,6 +222,7 @@ TEST_F(ScoreTest, TheNameEntryShowsWhatIsTypedAndReturnEntersIt) {
   ASSERT_EQ(readScoreEntries(file, saved), nullptr);
   EXPECT_EQ(saved, table);
   EXPECT_EQ(scoreRowText(3), "4. Zed the 21-character " + std::to_string(score) + "p.");
+  EXPECT_FALSE(scoreEntryUnsaved());
 }
 
 TEST_F(ScoreTest, AnEmptyNameIsAnonymousAndAnUnwritableFolderKeepsTheEntryInMemory) {
@@ -238,6 +239,8 @@ TEST_F(ScoreTest, AnEmptyNameIsAnonymousAndAnUnwritableFolderKeepsTheEntryInMemo
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(scoreTableEntries()[0], (VPXScoreEntry{"Anonymous", 1000000}));
   EXPECT_EQ(state(), scoreTableState()) << "play goes on";
+  EXPECT_TRUE(scoreEntryUnsaved()) << "the table on screen says the entry is not saved";
+  frame();  // draws the table with that line under it
 }
 
 TEST_F(ScoreTest, QuitEndsTheScoreMachineFromEveryState) {

@@ -133,28 +133,28 @@ TEST_F(SILImpTest, KeyboardReadsTheKeysWhileFocused) {
 
 TEST_F(SILImpTest, MouseIntegratesItsMotionAtItsVelocity) {
   SILMouse* mouse =
-      sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{10.0f, 20.0f}, EGLVector{4.0f, -4.0f});
+      sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{10.0f, 20.0f}, SILVector{4.0f, -4.0f});
   sil.update();  // acquires
   source.dx = 3;
   source.dy = 5;
   sil.update();
-  EXPECT_EQ(mouse->position(), (EGLVector{22.0f, 0.0f}));
-  mouse->setVelocity(EGLVector{0.1f, -0.1f});
+  EXPECT_EQ(mouse->position(), (SILVector{22.0f, 0.0f}));
+  mouse->setVelocity(SILVector{0.1f, -0.1f});
   source.dx = 1;
   source.dy = 1;
   sil.update();
   // In single precision, and the position is not rescaled by the new velocity.
   EXPECT_EQ(mouse->position().x, 22.0f + 1.0f * 0.1f);
   EXPECT_EQ(mouse->position().y, 0.0f - 0.1f);
-  mouse->setPosition(EGLVector{1e6f, -1e6f});
+  mouse->setPosition(SILVector{1e6f, -1e6f});
   source.dx = 10;
   sil.update();
-  EXPECT_EQ(mouse->position(), (EGLVector{1e6f + 1.0f, -1e6f})) << "no bounds of its own";
+  EXPECT_EQ(mouse->position(), (SILVector{1e6f + 1.0f, -1e6f})) << "no bounds of its own";
   sil.closeMouse(mouse);
 }
 
 TEST_F(SILImpTest, ButtonsLeftMiddleRight) {
-  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{}, EGLVector{1.0f, 1.0f});
+  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{}, SILVector{1.0f, 1.0f});
   struct Case {
     std::uint32_t mask;
     bool left, middle, right;
@@ -181,7 +181,7 @@ TEST_F(SILImpTest, ButtonsLeftMiddleRight) {
 }
 
 TEST_F(SILImpTest, LostFocusReleasesThePointerAndRegainingItDoesNotJump) {
-  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{}, EGLVector{1.0f, 1.0f});
+  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{}, SILVector{1.0f, 1.0f});
   source.buttons = SDL_BUTTON_LMASK;
   sil.update();
   EXPECT_EQ(source.relativeModeCalls, std::vector<bool>{true}) << "the window holds the pointer";
@@ -191,7 +191,7 @@ TEST_F(SILImpTest, LostFocusReleasesThePointerAndRegainingItDoesNotJump) {
   source.dx = 50;
   sil.update();
   EXPECT_FALSE(mouse->isButtonDown(1)) << "a lost mouse reads as up";
-  EXPECT_EQ(mouse->position(), (EGLVector{0.0f, 0.0f}));
+  EXPECT_EQ(mouse->position(), (SILVector{0.0f, 0.0f}));
   EXPECT_EQ(source.relativeModeCalls, (std::vector<bool>{true, false}));
   sil.update();
   EXPECT_EQ(source.relativeModeCalls.size(), 2u) << "released once";
@@ -199,29 +199,29 @@ TEST_F(SILImpTest, LostFocusReleasesThePointerAndRegainingItDoesNotJump) {
   source.focus = true;
   source.dx = 70;  // travelled while the pointer was elsewhere
   sil.update();
-  EXPECT_EQ(mouse->position(), (EGLVector{0.0f, 0.0f})) << "counted from the new acquisition";
+  EXPECT_EQ(mouse->position(), (SILVector{0.0f, 0.0f})) << "counted from the new acquisition";
   EXPECT_TRUE(mouse->isButtonDown(1));
   source.dx = 2;
   sil.update();
-  EXPECT_EQ(mouse->position(), (EGLVector{2.0f, 0.0f}));
+  EXPECT_EQ(mouse->position(), (SILVector{2.0f, 0.0f}));
 
   sil.closeMouse(mouse);
   EXPECT_EQ(source.relativeModeCalls.back(), false) << "closing frees the pointer";
 }
 
 TEST_F(SILImpTest, SharedMouseNeverHoldsThePointer) {
-  SILMouse* mouse = sil.openMouse(SIL::SHARED_COOPERATIVE_MODE, EGLVector{}, EGLVector{1.0f, 1.0f});
+  SILMouse* mouse = sil.openMouse(SIL::SHARED_COOPERATIVE_MODE, SILVector{}, SILVector{1.0f, 1.0f});
   sil.update();
   source.dx = 4;
   sil.update();
-  EXPECT_EQ(mouse->position(), (EGLVector{4.0f, 0.0f}));
+  EXPECT_EQ(mouse->position(), (SILVector{4.0f, 0.0f}));
   sil.closeMouse(mouse);
   EXPECT_TRUE(source.relativeModeCalls.empty());
 }
 
 TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
   SILKeyboard* keyboard = sil.openKeyboard(SIL::SHARED_COOPERATIVE_MODE);
-  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{}, EGLVector{});
+  SILMouse* mouse = sil.openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{}, SILVector{});
   EXPECT_EQ(sil.keyboards().size(), 1u);
   EXPECT_EQ(sil.mice().size(), 1u);
 
@@ -230,7 +230,7 @@ TEST_F(SILImpTest, DevicesAreTrackedAndMisuseIsReported) {
       "MAX_COOPERATIVE_MODE)";
   for (std::int32_t mode : {0, 3}) {
     EXPECT_STREQ(caughtException([&] { sil.openKeyboard(mode); }).description(), modeText);
-    EXPECT_STREQ(caughtException([&] { sil.openMouse(mode, EGLVector{}, EGLVector{}); }).description(),
+    EXPECT_STREQ(caughtException([&] { sil.openMouse(mode, SILVector{}, SILVector{}); }).description(),
                  modeText);
   }
   sil.closeKeyboard(keyboard);
@@ -264,7 +264,7 @@ TEST(SILHeadless, DevicesReadWhatTheCallerSets) {
   silHeadlessDevices() = SILHeadlessDevices{};
   SIL* sil = openSIL(HEADLESS_INPUT_IMPLEMENTATION, &dummyWindow);
   SILMouse* mouse =
-      sil->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, EGLVector{0.0f, 0.0f}, EGLVector{4.0f, -4.0f});
+      sil->openMouse(SIL::EXCLUSIVE_COOPERATIVE_MODE, SILVector{0.0f, 0.0f}, SILVector{4.0f, -4.0f});
   SILKeyboard* keyboard = sil->openKeyboard(SIL::SHARED_COOPERATIVE_MODE);
   // The first update acquires the mouse and, as on a desktop, counts no motion yet.
   sil->update();
@@ -273,14 +273,14 @@ TEST(SILHeadless, DevicesReadWhatTheCallerSets) {
   silHeadlessDevices().buttons[0] = true;
   silHeadlessDevices().keys[SILKey::RETURN_KEY] = true;
   sil->update();
-  EXPECT_EQ(mouse->position(), (EGLVector{20.0f, 8.0f}));
+  EXPECT_EQ(mouse->position(), (SILVector{20.0f, 8.0f}));
   EXPECT_TRUE(mouse->isButtonDown(SILMouse::LEFT_BUTTON));
   EXPECT_FALSE(mouse->isButtonDown(SILMouse::RIGHT_BUTTON));
   EXPECT_TRUE(keyboard->isKeyDown(SILKey(SILKey::RETURN_KEY)));
   EXPECT_FALSE(keyboard->isKeyDown(SILKey(SILKey::ESCAPE_KEY)));
   // Motion is read once; buttons and keys stay until changed.
   sil->update();
-  EXPECT_EQ(mouse->position(), (EGLVector{20.0f, 8.0f}));
+  EXPECT_EQ(mouse->position(), (SILVector{20.0f, 8.0f}));
   EXPECT_TRUE(mouse->isButtonDown(SILMouse::LEFT_BUTTON));
   // Without the focus nothing is down.
   silHeadlessDevices().hasFocus = false;

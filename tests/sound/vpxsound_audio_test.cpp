@@ -1,7 +1,7 @@
 // The sound set's switches as a player hears them: real audio captured by SDL's disk driver.
 #include <gtest/gtest.h>
 
-#include "diskaudio.h"
+#include "support/diskaudio.h"
 #include "sound/vpxsound.h"
 #include "ssl/ssl.h"
 

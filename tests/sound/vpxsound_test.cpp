@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "diskaudio.h"
+#include "support/diskaudio.h"
 #include "sound/vpxsound.h"
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"

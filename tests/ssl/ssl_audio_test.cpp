@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "diskaudio.h"
+#include "support/diskaudio.h"
 #include "soundgen/gametrack.h"
 #include "ssl/ssl.h"
 #include "sslimp.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "diskaudio.h"
+#include "support/diskaudio.h"
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"
 

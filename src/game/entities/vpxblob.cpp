@@ -1,8 +1,10 @@
+#include "entities/vpxblob.h"
+
 #include <cmath>
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"

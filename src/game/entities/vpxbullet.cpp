@@ -1,3 +1,5 @@
+#include "entities/vpxbullet.h"
+
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
 #include "vpxgameimp.h"

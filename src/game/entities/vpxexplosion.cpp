@@ -1,7 +1,9 @@
+#include "entities/vpxexplosion.h"
+
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 

@@ -1,3 +1,5 @@
+#include "entities/vpxobject.h"
+
 #include "vpxgameimp.h"
 
 VPXPlacement::VPXPlacement(bool rotates, float angle, EGLVector scaling, EGLVector translation) {

@@ -1,3 +1,5 @@
+#include "entities/vpxpill.h"
+
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
 #include "vpxgameimp.h"

@@ -1,3 +1,5 @@
+#include "entities/vpxshield.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dbg/dbg.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
 
 inline constexpr const char* PRODUCT_NAME = "Vorplex 1.0";

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "rpl/rplformat.h"
 
 class RPLRecordSink;

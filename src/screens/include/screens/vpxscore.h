@@ -47,8 +47,9 @@ std::string scoreFilePath();
 
 // Reads ten records. Returns null when they were read, otherwise the text of the check the
 // file failed: "!file.eof()" for a file that ends before ten complete records (a missing last
-// line break included), or the check of a score that is not a number. A name's trailing CR (a
-// file written with CR LF line ends) is not part of the name.
+// line break included), the check of a score that is not a number, or the check of a name line
+// longer than 255 characters, which stops the reading at once. A name's trailing CRs (a file
+// written with CR LF line ends) are not part of the name.
 const char* readScoreEntries(std::istream& file, std::vector<VPXScoreEntry>& entries);
 // The same from a file, raising the failed check; a file that cannot be opened fails the
 // opening check.
@@ -57,7 +58,7 @@ std::vector<VPXScoreEntry> readScoreFile(const std::string& path);
 // The file's text: for each entry its name, a line break, its score, a line break.
 std::string scoreFileText(const std::vector<VPXScoreEntry>& entries);
 // Replaces the file atomically: a temporary file in the same folder, flushed to the disk,
-// renamed over the old one, and the folder flushed. Creates missing folders. Answers false and
+// renamed over the old one, and the folder flushed; a symbolic link at path is followed and kept. Creates missing folders. Answers false and
 // says why in error when it could not.
 bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& entries, std::string& error);
 
@@ -78,6 +79,15 @@ std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const 
 // nothing is ever written over it. An empty path (no folder for the table) is played the same.
 std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::string& startingPath,
                                           bool* savesHere = nullptr);
+// Stores a new entry without losing anyone else's: under the table's lock (an flock on its
+// folder, which start-up's clean-up also takes), reads the table at path again, since
+// another game may have stored since this one read it, enters the score by enterScore's rule and
+// replaces the file. known stands in for a file that is not there. table is then the table on
+// disk, or, when the save failed (false, error says why), the table the entry would have gone
+// into. A table reached through a symbolic link is replaced where it really lives, and the link
+// stays.
+bool storeScore(const std::string& path, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error);
 
 // ---- The table ---------------------------------------------------------------------------------
 
@@ -86,9 +96,12 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
 void openScoreTable();
 void closeScoreTable();
 bool scoreTableInvariant();
-// Enters a new score and saves the table; a failed save is one line on standard error and the
-// table in memory keeps the entry.
+// Enters a new score and saves the table (storeScore): the table shown is then the one on disk.
+// A failed save is one line on standard error, the table in memory keeps the entry, and the table
+// on screen says "This entry could not be saved." under its rows.
 void updateScoreTable(const std::string& name, std::int32_t score);
+// Whether the last entry stays only on the screen.
+bool scoreEntryUnsaved();
 // Inside a scene.
 void drawScoreTable();
 std::vector<VPXScoreEntry> scoreTableEntries();

@@ -10,7 +10,14 @@
 #include <set>
 #include <string>
 
-#include "egl/egltypes.h"
+
+// A position or a motion of the mouse, in the units the caller chose (the game uses its world
+// units). The input library's own plain type, so that it needs no library above it.
+struct SILVector {
+  float x = 0.0f;
+  float y = 0.0f;
+  constexpr bool operator==(const SILVector&) const = default;
+};
 
 // A key identifier, 1 to 95.
 class SILKey {
@@ -87,11 +94,11 @@ class SILMouse {
   };
 
   virtual ~SILMouse() = default;
-  virtual void setPosition(EGLVector position) = 0;
-  virtual void setVelocity(EGLVector velocity) = 0;
+  virtual void setPosition(SILVector position) = 0;
+  virtual void setVelocity(SILVector velocity) = 0;
   virtual bool isButtonDown(std::int32_t button) const = 0;
-  virtual EGLVector position() const = 0;
-  virtual EGLVector velocity() const = 0;
+  virtual SILVector position() const = 0;
+  virtual SILVector velocity() const = 0;
 };
 
 // The player's game controller: the first one connected that SDL knows as a game controller (its
@@ -167,7 +174,7 @@ class SIL {
   virtual void closeKeyboard(SILKeyboard* keyboard) = 0;
   virtual void closeMouse(SILMouse* mouse) = 0;
   virtual SILKeyboard* openKeyboard(std::int32_t cooperativeMode) = 0;
-  virtual SILMouse* openMouse(std::int32_t cooperativeMode, EGLVector position, EGLVector velocity) = 0;
+  virtual SILMouse* openMouse(std::int32_t cooperativeMode, SILVector position, SILVector velocity) = 0;
   // The listener, if any, is told after each update of the controller; it must outlive it.
   virtual SILGameController* openGameController(SILGameControllerListener* listener) = 0;
   virtual void closeGameController(SILGameController* controller) = 0;
@@ -178,8 +185,17 @@ class SIL {
   virtual const std::set<SILGameController*>& gameControllers() const = 0;
 };
 
-// The standard input back end of the platform (over SDL); the only one.
-inline constexpr std::int32_t DIRECT_INPUT_IMPLEMENTATION = 1;
+// The input library's back ends.
+enum SILImplementation : std::int32_t {
+  // The desktop's devices, over SDL: the game's back end.
+  DIRECT_INPUT_IMPLEMENTATION = 1,
+  // Devices that read what the caller puts in silHeadlessDevices() (sil/silheadless.h): tests and
+  // replays drive the game without a display.
+  HEADLESS_INPUT_IMPLEMENTATION = 2,
+  // The desktop's devices, each update also kept in the headless terms for a recorder
+  // (sil/silrecording.h).
+  RECORDING_INPUT_IMPLEMENTATION = 3,
+};
 
 // An input library on the window (its SDL_Window*).
 SIL* openSIL(std::int32_t implementation, void* windowHandle);

@@ -7,8 +7,6 @@
 
 #include "sil/sil.h"
 
-inline constexpr std::int32_t HEADLESS_INPUT_IMPLEMENTATION = 2;
-
 // A game controller as one update read it, in SDL's raw terms: what a record keeps, so that a
 // replay converts it to the same numbers again.
 struct SILControllerReading {

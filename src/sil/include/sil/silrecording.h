@@ -7,8 +7,6 @@
 
 #include "sil/silheadless.h"
 
-inline constexpr std::int32_t RECORDING_INPUT_IMPLEMENTATION = 3;
-
 // What the last update of a recording input library read: the focus, the motion of that update,
 // the buttons, the keys of the key table that were down, and the game controller (the last
 // update of an open one; replays feed it back with controllerHere set).

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "egl/egltext.h"
-#include "programfixture.h"
-#include "recordingmachine.h"
+#include "support/programfixture.h"
+#include "support/recordingmachine.h"
 #include "vpxgameimp.h"
 
 namespace {

@@ -1,24 +1,14 @@
-// The platform: the program's composition root, which opens the window and then the graphics,
-// input, random and sound libraries on it, and closes them in the reverse order.
-#include "egc/egcplatform.h"
+#include "egc/egcapplicationwindow.h"
 
 #include <SDL2/SDL.h>
 
 #include "dbg/dbg.h"
 #include "egc/egcsdl.h"
-#include "egl/eglboot.h"
-#include "rnd/rnd.h"
-#include "sil/sil.h"
-#include "ssl/ssl.h"
 
 DBG_SOURCE("egc");
 
 namespace {
 EGCWindow* fWindow = nullptr;
-SIL* fInputLibrary = nullptr;
-RNDTool* fRandomTool = nullptr;
-EGL* fGraphicsLibrary = nullptr;
-SSL* fSoundLibrary = nullptr;
 
 // SDL quietly falls back to a virtual screen when it finds no display; a game that nobody can
 // see is of no use, unless that is what the user asked SDL for (tests, headless runs).
@@ -35,32 +25,12 @@ void assertRealDisplay() {
 bool windowIsOpen() {
   return nullptr != fWindow;
 }
-bool soundLibraryIsOpen() {
-  return nullptr != fSoundLibrary;
-}
-SSL* soundLibrary() {
-  return fSoundLibrary;
-}
-EGL* graphicsLibrary() {
-  return fGraphicsLibrary;
-}
+
 EGCWindow* window() {
   return fWindow;
 }
-SIL* inputLibrary() {
-  return fInputLibrary;
-}
-RNDTool* randomTool() {
-  return fRandomTool;
-}
 
-void openPlatform(const std::string& title, std::uint32_t styleFlags) {
-  openPlatform(title, styleFlags, EGCPlatformImplementations{});
-}
-
-void openPlatform(const std::string& title, std::uint32_t styleFlags,
-                  const EGCPlatformImplementations& implementations) {
-  DBG_ASSERT(!windowIsOpen());
+void openApplicationWindow(const std::string& title, std::uint32_t styleFlags) {
   // The close button ends the game through the handlers (a QUIT for every machine), not
   // through a second, separate quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -79,38 +49,10 @@ void openPlatform(const std::string& title, std::uint32_t styleFlags,
   DBG_ASSERT(window);
   fWindow = window;
   SDL_StartTextInput();
-
-  pumpMessages();
-  DBG_ASSERT(windowIsOpen());
-
-  void* windowHandle = fWindow->handle();
-  DBG_ASSERT(NULL != windowHandle);
-  fGraphicsLibrary = openEGL(implementations.graphics, windowHandle);
-
-  DBG_ASSERT(NULL != windowHandle);
-  fInputLibrary = openSIL(implementations.input, windowHandle);
-
-  RNDTool* randomTool = openRandomTool(REGISTER256_GENERATOR, PARK_MILLER_GENERATOR, 0x2FF);
-  DBG_ASSERT(randomTool);
-  if (implementations.hasSeed) randomTool->setSeed(static_cast<double>(implementations.seed));
-  fRandomTool = randomTool;
-
-  DBG_ASSERT(!soundLibraryIsOpen());
-  fSoundLibrary = openSSL(implementations.sound);
-  DBG_ASSERT(soundLibraryIsOpen());
 }
 
-void closePlatform() {
+void closeApplicationWindow() {
   DBG_ASSERT(windowIsOpen());
-  closeSSL(fSoundLibrary);
-  fSoundLibrary = nullptr;
-  closeRandomTool(fRandomTool);
-  fRandomTool = nullptr;
-  closeSIL(fInputLibrary);
-  fInputLibrary = nullptr;
-  closeEGL(fGraphicsLibrary);
-  fGraphicsLibrary = nullptr;
-
   EGCMessageHandler* messageHandler = fWindow->messageHandlers();
   DBG_ASSERT(messageHandler);
   fWindow->setMessageHandlers(nullptr);
@@ -123,8 +65,7 @@ void closePlatform() {
   // nameless to leak checkers.
 }
 
-void pumpMessages() {
+void dispatchPendingMessages() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatchSDLEvent(event);
-  if (fInputLibrary) fInputLibrary->update();
 }

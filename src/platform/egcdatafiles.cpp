@@ -1,4 +1,4 @@
-#include "egc/egcdatafiles.h"
+#include "platform/egcdatafiles.h"
 
 #include <cstdio>
 #include <filesystem>

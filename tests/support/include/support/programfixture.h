@@ -15,7 +15,7 @@
 #include "app/vpxconsoleoverlay.h"
 #include "app/vpxcoordinator.h"
 #include "eca/eca.h"
-#include "egc/egcplatform.h"
+#include "platform/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "events/vpxevent.h"

@@ -5,20 +5,20 @@
 #include <cstdint>
 #include <string>
 
-#include "egc/egc.h"
+#include "egc/egcapplicationwindow.h"
+#include "egl/eglboot.h"
+#include "sil/sil.h"
+#include "ssl/ssl.h"
 
-class SIL;
 class RNDTool;
-class SSL;
-class EGL;
 
 // Which back end each library of the platform runs on. The defaults are the real ones; tests and
 // replays choose the headless graphics and input and the recording sound, recorded games the
 // recording input.
 struct EGCPlatformImplementations {
-  std::int32_t graphics = 1;  // an EGLImplementation
-  std::int32_t input = 1;     // a SIL implementation
-  std::int32_t sound = 1;     // an SSLImplementations value
+  EGLImplementation graphics = OPENGL_IMPLEMENTATION;
+  SILImplementation input = DIRECT_INPUT_IMPLEMENTATION;
+  SSLImplementations sound = DIRECT_AUDIO_IMPLEMENTATION;
   // The random tool's seed: made from the clock and the calendar (seed flags 0x2FF), unless
   // given here (a recorded game's).
   bool hasSeed = false;
@@ -33,9 +33,8 @@ void closePlatform();
 // input library read its devices.
 void pumpMessages();
 
-bool windowIsOpen();
+// windowIsOpen() and window() come with the application window (egc/egcapplicationwindow.h).
 bool soundLibraryIsOpen();
-EGCWindow* window();
 SIL* inputLibrary();
 SSL* soundLibrary();
 EGL* graphicsLibrary();

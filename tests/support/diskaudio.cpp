@@ -1,4 +1,4 @@
-#include "diskaudio.h"
+#include "support/diskaudio.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 
 #include <gtest/gtest.h>
 
-#include "support/testplatform.h"
+#include "support/caughtexception.h"
 #include "tme/tme.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/vpxconsole.h"
+#include "console/vpxconsole.h"
 
 #include <numeric>
 

@@ -1,0 +1,32 @@
+# The library order in VORPLEX_LIBRARIES is the layering: a library may include only its own
+# headers and those of libraries listed before it. Configuring fails on an include that reaches up
+# (or into a folder that is not a library), so the list stays true as the code changes.
+function(vorplex_check_library_order)
+  set(problems "")
+  list(LENGTH VORPLEX_LIBRARIES count)
+  foreach(lib IN LISTS VORPLEX_LIBRARIES)
+    list(FIND VORPLEX_LIBRARIES ${lib} own)
+    file(GLOB_RECURSE sources "${CMAKE_SOURCE_DIR}/src/${lib}/*.h" "${CMAKE_SOURCE_DIR}/src/${lib}/*.cpp")
+    foreach(source IN LISTS sources)
+      file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z0-9_]+/")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z0-9_]+)/.*$" "\\1" used "${line}")
+        list(FIND VORPLEX_LIBRARIES ${used} position)
+        # Folders of the library's own sources (entities/) are its own.
+        if(EXISTS "${CMAKE_SOURCE_DIR}/src/${lib}/${used}")
+          continue()
+        endif()
+        file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${source}")
+        if(position EQUAL -1)
+          string(APPEND problems "\n  ${shown}: ${line} (\"${used}\" is not in VORPLEX_LIBRARIES)")
+        elseif(position GREATER own)
+          string(APPEND problems "\n  ${shown}: ${line} (${used} is listed above ${lib})")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(NOT problems STREQUAL "")
+    message(FATAL_ERROR "Includes that reach up the library order (VORPLEX_LIBRARIES, lowest first):"
+                        "${problems}")
+  endif()
+endfunction()

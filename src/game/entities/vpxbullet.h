@@ -1,0 +1,17 @@
+// The gun's shots, and the frame of the bullet sheet that shows a colour.
+#pragma once
+
+#include <cstdint>
+
+#include "entities/vpxobject.h"
+#include "spl/spl.h"
+
+class VPXBullet : public VPXSpriteObject {
+ public:
+  static constexpr double RADIUS = 10.0;
+
+  VPXBullet(std::int32_t colorID, SPLVector position, SPLVector velocity);
+};
+
+// The frame of the bullet sheet that shows a colour (bullets and shells look alike).
+void bulletFrame(std::int32_t colorID, std::int32_t& column, std::int32_t& row);
