@@ -7,6 +7,7 @@
 #include "app/vpxframestats.h"
 #include "app/vpxmain.h"
 #include "app/vpxreplay.h"
+#include "app/vpxverify.h"
 #include "graphics/vpxgraphics.h"
 
 #if defined(__GLIBC__)
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
       commandLine.options.windowed ? VPXDevices::WINDOW_DEVICE_ID : VPXDevices::MEDIUM_RESOLUTION_ID;
   int status = 0;
   try {
-    if (!commandLine.options.replayFile.empty()) {
+    if (!commandLine.options.verifyFile.empty()) {
+      status = runVerify(commandLine.options.verifyFile);
+    } else if (!commandLine.options.replayFile.empty()) {
       status = runReplay(commandLine.options.replayFile, startDeviceID);
     } else if (!commandLine.options.recordFile.empty()) {
       status = runRecording(commandLine.options.recordFile, startDeviceID);
