@@ -41,9 +41,9 @@ const OptionRow OPTION_ROWS[] = {
      [](VPXCommandLine& c, const std::string& value) { c.options.recordFile = value; }},
     {"replay", "FILE", "replay the game recorded in FILE and print its score",
      [](VPXCommandLine& c, const std::string& value) { c.options.replayFile = value; }},
-    {"verify", "FILE", "play the kept game in FILE without a display and check its score",
+    {"verify", "FILE", "check the kept game in FILE, without a display",
      [](VPXCommandLine& c, const std::string& value) { c.options.verifyFile = value; }},
-    {"watch", "RANK", "start by watching the game of that entry of the hall of fame",
+    {"watch", "RANK", "start by watching an entry's game in the hall of fame",
      [](VPXCommandLine& c, const std::string& value) {
        const bool digits = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
        const int rank = digits ? std::atoi(value.c_str()) : 0;

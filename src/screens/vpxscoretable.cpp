@@ -9,6 +9,9 @@
 #include "graphics/vpxgraphics.h"
 #include "platform/egcdatafiles.h"
 #include "screens/vpxscore.h"
+#include "game/vpxgamerecord.h"
+#include "rpl/rplfile.h"
+#include "rpl/rplformat.h"
 #include "vpxscoreimp.h"
 
 DBG_SOURCE("vpxscore");
@@ -80,6 +83,9 @@ void openScoreTable() {
   for (std::size_t i = 0; i < fModule.fScoreEntries.size(); ++i) {
     fModule.fScoreRecordVector.push_back(createRecord(static_cast<std::int32_t>(i + 1), fModule.fScoreEntries[i]));
   }
+  // Only games beside a table that is the player's are the entries' own.
+  fModule.fKeptGames = fModule.fSavesScores ? vpxscore::matchKeptGames(fModule.fScoreFilePath, fModule.fScoreEntries, false)
+                                            : std::vector<std::string>(fModule.fScoreEntries.size());
   fModule.fTitle = openLabel(egl(), font(LARGE_FONT), egl()->blender(ALPHA_BLENDING), "Hall of fame", 0.5f, 0.5f,
                      TITLE_COLOR);
   fModule.fRowTransform = openTranslation(egl(), EGLVector{0.0f, 0.0f});
@@ -99,6 +105,7 @@ void closeScoreTable() {
   for (VPXScoreRecord* record : fModule.fScoreRecordVector) deleteRecord(record);
   fModule.fScoreRecordVector.clear();
   fModule.fScoreEntries.clear();
+  fModule.fKeptGames.clear();
   closeLabel(fModule.fTitle);
   fModule.fTitle = nullptr;
   closeLabel(fModule.fUnsavedLabel);
@@ -123,9 +130,15 @@ void updateScoreTable(const std::string& name, std::int32_t score) {
     say("the new entry is not saved: the hall of fame " + fModule.fScoreFilePath + " was left as it was found.");
   } else {
     // The table shown is then the one on disk, with whatever other games stored meanwhile.
-    saved = storeScore(fModule.fScoreFilePath, fModule.fScoreEntries, name, score, fModule.fScoreEntries, error);
+    // The game that made the entry is kept with it, when it recorded itself to its end.
+    const RPLGameRecord& game = lastGameRecord();
+    const bool keep = game.ended && game.end.score == score;
+    saved = storeScore(fModule.fScoreFilePath, fModule.fScoreEntries, name, score, keep ? &game : nullptr,
+                       fModule.fScoreEntries, error);
     if (!saved) say("cannot save the hall of fame: " + error);
   }
+  fModule.fKeptGames = fModule.fSavesScores ? vpxscore::matchKeptGames(fModule.fScoreFilePath, fModule.fScoreEntries, false)
+                                            : std::vector<std::string>(fModule.fScoreEntries.size());
   // A player whose entry is only on the screen is told so there, not only on standard error.
   fModule.fEntryUnsaved = !saved;
   for (std::size_t i = 0; i < SCORE_RECORD_COUNT; ++i) {
@@ -139,6 +152,23 @@ void updateScoreTable(const std::string& name, std::int32_t score) {
 
 bool scoreEntryUnsaved() {
   return fModule.fEntryUnsaved;
+}
+
+bool scoreEntryHasGame(std::size_t rank) {
+  return rank < fModule.fKeptGames.size() && !fModule.fKeptGames[rank].empty();
+}
+
+bool readKeptGame(std::size_t rank, RPLGameRecord& game) {
+  if (!scoreEntryHasGame(rank) || rank >= fModule.fScoreEntries.size()) return false;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!rplReadFile(fModule.fKeptGames[rank], RPL_MAX_RECORD_BYTES, bytes, error)) return false;
+  RPLGameReadResult read = readGameRecord(bytes, VPX_GAME_VERSION);
+  const VPXScoreEntry& entry = fModule.fScoreEntries[rank];
+  if (!read.ok || !read.record.ended || read.record.end.name != entry.name || read.record.end.score != entry.score)
+    return false;
+  game = std::move(read.record);
+  return true;
 }
 
 void drawScoreTable() {
