@@ -9,6 +9,7 @@
 #include "app/vpxreplay.h"
 #include "app/vpxverify.h"
 #include "graphics/vpxgraphics.h"
+#include "screens/vpxwatch.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
       status = runRecording(commandLine.options.recordFile, startDeviceID);
     } else {
       startUp(startDeviceID);
+      const int rank = commandLine.options.watchRank;
+      if (rank > 0 && !watchEntry(static_cast<std::size_t>(rank - 1)))
+        std::fprintf(stderr, "vorplex: entry %d of the hall of fame has no kept game to watch\n", rank);
       runMainLoop();
       shutDown();
     }

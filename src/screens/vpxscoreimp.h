@@ -66,6 +66,9 @@ std::vector<std::string> matchKeptGames(const std::string& tablePath, const std:
                                         bool prune);
 // Removes what a program killed while keeping a game left (game-*.vpg.tmp-XXXXXX).
 void removeStaleGameTemporaries(const std::string& tablePath);
+// Matches the table shown with the kept games, once (the first time the hall of fame shows, so
+// that start-up reads no game).
+void ensureKeptGamesMatched();
 
 EGL* egl();
 
@@ -119,8 +122,18 @@ struct VPXScoreModule {
   // Set when the last entry could not be saved; fUnsavedLabel says so under the table.
   bool fEntryUnsaved = false;
   EGLLabel* fUnsavedLabel = nullptr;
-  // The kept game of each row (a path, or empty), as matched when the table was last read.
+  // The kept game of each row (a path, or empty), as matched when the table was last stored or
+  // first shown (not at start-up, which reads no game).
   std::vector<std::string> fKeptGames;
+  bool fKeptGamesKnown = false;
+  // The row picked for watching (rank from 0), or -1; and the mark drawn beside rows with a game.
+  std::int32_t fSelectedRow = -1;
+  EGLStream* fMarkStream = nullptr;
+  EGLModel* fMarkModel = nullptr;
+  EGLStream* fSelectedMarkStream = nullptr;
+  EGLModel* fSelectedMarkModel = nullptr;
+  EGLTransform* fMarkTranslation = nullptr;
+  EGLTransform* fMarkScaling = nullptr;
 
   // The name entry.
   EGLLabel* fPrompt = nullptr;

@@ -17,6 +17,7 @@
 #include "app/vpxverify.h"
 #include "game/vpxgamerecord.h"
 #include "rpl/rplgame.h"
+#include "screens/vpxwatch.h"
 #include "support/programfixture.h"
 #include "support/samplesplayed.h"
 #include "support/virtualpad.h"
@@ -49,6 +50,7 @@ class PlayedGame : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    openWatch();
     openGamepad();
     open = true;
   }
@@ -58,10 +60,18 @@ class PlayedGame : public ProgramTest {
   void closeProgram() {
     pad.reset();
     closeGamepad();
+    if (!eca::runningMachines().empty()) {
+      post(VPXEventIDs::QUIT);
+      eca::tick(FRAME);
+    }
+    closeWatch();
     ProgramTest::TearDown();
     open = false;
   }
 
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) step();
+  }
   void step() {
     beginFrame();
     const bool down = isMouseButtonDown(SILMouse::LEFT_BUTTON);
@@ -151,6 +161,115 @@ TEST_F(PlayedGame, MouseAndControllerGamesRecordThemselvesAndVerify) {
     ASSERT_TRUE(read.ok) << read.error;
     expectVerified(read.record);
   }
+}
+
+// The whole way in the program: a game that enters the hall of fame keeps its game beside the
+// table; the entry shows its mark, Down and Return watch it on the field under its label, the
+// menu pauses what is shown, and the game ends where the kept one did, back in the hall of fame.
+// Return leaves a watched game early; a release of the left button still starts a new game,
+// which records itself and not the one watched.
+// The program started in a folder whose starting hall of fame (found in the working folder first)
+// any game enters: ten entries of 10 points.
+class LowTableGame : public PlayedGame {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vorplex-lowtable-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    startFolder = name;
+    before = fs::current_path();
+    std::string error;
+    ASSERT_TRUE(writeScoreFile((fs::path(startFolder) / "highscores.txt").string(),
+                               std::vector<VPXScoreEntry>(10, VPXScoreEntry{"Low", 10}), error))
+        << error;
+    fs::current_path(startFolder);
+    PlayedGame::SetUp();
+  }
+  void TearDown() override {
+    PlayedGame::TearDown();
+    fs::current_path(before);
+    fs::remove_all(startFolder);
+  }
+  std::string startFolder;
+  fs::path before;
+};
+
+TEST_F(LowTableGame, AnEnteredGameIsKeptAndWatchedFromTheHallOfFame) {
+  playGame(false, 100000);
+  const RPLGameRecord played = lastGameRecord();
+  ASSERT_TRUE(played.ended);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN) << "score " << played.end.score;
+  for (char c : std::string("Zed")) characterHandler().onCharacter(window(), c);
+  press(EGCKeyIDs::RETURN_KEY);
+  step();
+  step();
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  const std::vector<VPXScoreEntry> table = scoreTableEntries();
+  const auto zed = std::find(table.begin(), table.end(), VPXScoreEntry{"Zed", played.end.score});
+  ASSERT_NE(zed, table.end());
+  const std::size_t rank = static_cast<std::size_t>(zed - table.begin());
+  EXPECT_TRUE(scoreEntryHasGame(rank));
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    if (r != rank) {
+      EXPECT_FALSE(scoreEntryHasGame(r)) << r;
+    }
+  }
+  EXPECT_EQ(selectedEntry(), -1);
+
+  press(EGCKeyIDs::DOWN_KEY);
+  step();
+  EXPECT_EQ(selectedEntry(), static_cast<std::int32_t>(rank)) << "Down picks the one entry with a game";
+  press(EGCKeyIDs::RETURN_KEY);
+  step();
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN);
+  EXPECT_TRUE(isWatching());
+  EXPECT_EQ(watchLabelText(), "Watching Zed (" + std::to_string(played.end.score) + " points)");
+
+  // The menu pauses what is shown: no tick of the record passes while it is open.
+  steps(200);
+  press(EGCKeyIDs::ESCAPE_KEY);
+  step();
+  const std::int64_t ticksBefore = gamePlayback().ticks;
+  steps(120);
+  EXPECT_EQ(gamePlayback().ticks, ticksBefore);
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN);
+  press(EGCKeyIDs::ESCAPE_KEY);
+  step();
+  steps(3);
+  EXPECT_GT(gamePlayback().ticks, ticksBefore);
+
+  std::int64_t ticks = 0;
+  for (int f = 0; f < 100000 && coordinatorScreen() == VPXScreens::WATCH_SCREEN; ++f) {
+    ticks = gamePlayback().ticks;
+    step();
+  }
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  EXPECT_EQ(gameScore().value(), played.end.score) << "the watched game ends with the kept score";
+  // The last tick ends the game, and the watching with it, in its own frame.
+  EXPECT_EQ(ticks + 1, played.end.ticks);
+  EXPECT_FALSE(isWatching());
+  EXPECT_FALSE(gamePlayback().active);
+
+  // Watched again and left early with Return.
+  press(EGCKeyIDs::RETURN_KEY);
+  step();
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN);
+  steps(100);
+  press(EGCKeyIDs::RETURN_KEY);
+  step();
+  step();
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  EXPECT_FALSE(isWatching());
+  EXPECT_EQ(lastGameRecord(), played) << "a watched game is not recorded";
+
+  // The left button's release still starts a game, a recorded one.
+  silHeadlessDevices().buttons[0] = true;
+  step();
+  silHeadlessDevices().buttons[0] = false;
+  step();
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::GAME_SCREEN);
+  steps(10);
+  EXPECT_NE(lastGameRecord().id, played.id);
+  EXPECT_FALSE(lastGameRecord().ended);
 }
 
 // Records changed after the game (a score raised, a shot that was not fired, a cut, a random
