@@ -198,6 +198,7 @@ TEST_F(LowTableGame, AnEnteredGameIsKeptAndWatchedFromTheHallOfFame) {
   const RPLGameRecord played = lastGameRecord();
   ASSERT_TRUE(played.ended);
   ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN) << "score " << played.end.score;
+  step();  // the fire button let go in the name entry, where its release starts nothing
   for (char c : std::string("Zed")) characterHandler().onCharacter(window(), c);
   press(EGCKeyIDs::RETURN_KEY);
   step();
