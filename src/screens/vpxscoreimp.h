@@ -133,7 +133,6 @@ struct VPXScoreModule {
   EGLStream* fSelectedMarkStream = nullptr;
   EGLModel* fSelectedMarkModel = nullptr;
   EGLTransform* fMarkTranslation = nullptr;
-  EGLTransform* fMarkScaling = nullptr;
 
   // The name entry.
   EGLLabel* fPrompt = nullptr;

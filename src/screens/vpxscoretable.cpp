@@ -79,8 +79,10 @@ void deleteRecord(VPXScoreRecord* record) {
 
 // The mark of a row whose game is kept: a small "play" triangle left of the rank, drawn by the
 // program itself; the picked row's is larger and brighter.
-EGLStream* openMarkStream(EGLColor tip, EGLColor base) {
-  const std::vector<EGLVector> positions = {{-0.6f, 0.8f}, {-0.6f, -0.8f}, {0.8f, 0.0f}};
+EGLStream* openMarkStream(EGLColor tip, EGLColor base, float size) {
+  // In the rows' own units: a transform of its own would scale the rows' places too.
+  const float h = size / 2.0f;
+  const std::vector<EGLVector> positions = {{-0.6f * h, 0.8f * h}, {-0.6f * h, -0.8f * h}, {0.8f * h, 0.0f}};
   EGLStream* stream = egl()->openStream(COLORED_VERTICES, 3, 0);
   egl()->beginChange(stream);
   stream->setPositions(0, EGLRange{0, 3}, positions);
@@ -95,22 +97,20 @@ EGLModel* openMarkModel(EGLStream* stream) {
 }
 
 void buildMarks() {
-  fModule.fMarkStream = openMarkStream(MARK_TIP, MARK_BASE);
+  fModule.fMarkStream = openMarkStream(MARK_TIP, MARK_BASE, MARK_SIZE);
   fModule.fMarkModel = openMarkModel(fModule.fMarkStream);
-  fModule.fSelectedMarkStream = openMarkStream(SELECTED_MARK_TIP, SELECTED_MARK_BASE);
+  fModule.fSelectedMarkStream = openMarkStream(SELECTED_MARK_TIP, SELECTED_MARK_BASE, MARK_SIZE * 1.4f);
   fModule.fSelectedMarkModel = openMarkModel(fModule.fSelectedMarkStream);
   fModule.fMarkTranslation = openTranslation(egl(), EGLVector{RANK_X - MARK_SIZE, 0.0f});
-  fModule.fMarkScaling = openScaling(egl(), EGLVector{MARK_SIZE / 2.0f, MARK_SIZE / 2.0f});
 }
 
 void destroyMarks() {
-  egl()->closeTransform(fModule.fMarkScaling);
   egl()->closeTransform(fModule.fMarkTranslation);
   egl()->closeModel(fModule.fSelectedMarkModel);
   egl()->closeStream(fModule.fSelectedMarkStream);
   egl()->closeModel(fModule.fMarkModel);
   egl()->closeStream(fModule.fMarkStream);
-  fModule.fMarkScaling = fModule.fMarkTranslation = nullptr;
+  fModule.fMarkTranslation = nullptr;
   fModule.fMarkModel = fModule.fSelectedMarkModel = nullptr;
   fModule.fMarkStream = fModule.fSelectedMarkStream = nullptr;
 }
@@ -242,10 +242,8 @@ void drawScoreTable() {
     const std::size_t rank = static_cast<std::size_t>(record->rank - 1);
     if (scoreEntryHasGame(rank)) {
       egl()->pushTransform(fModule.fMarkTranslation);
-      egl()->pushTransform(fModule.fMarkScaling);
       egl()->draw(static_cast<std::int32_t>(rank) == fModule.fSelectedRow ? fModule.fSelectedMarkModel
                                                                             : fModule.fMarkModel);
-      egl()->popTransform();
       egl()->popTransform();
     }
     egl()->popTransform();
