@@ -2,6 +2,8 @@
 // through the whole program headless (with the mouse, and with SDL's virtual game controller),
 // then proved by verifyGameRecord on a program of its own; the golden game records in
 // tests/app/gamerecords are proved to their recorded score and field.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,6 +275,38 @@ TEST_F(LowTableGame, AnEnteredGameIsKeptAndWatchedFromTheHallOfFame) {
   EXPECT_FALSE(lastGameRecord().ended);
 }
 
+// With a controller: the d-pad picks the entry, X watches its game, B leaves it; A still fires
+// the left button, whose release in the hall of fame starts a game.
+TEST_F(LowTableGame, TheControllerPicksWatchesAndLeaves) {
+  playGame(true, 100000);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN);
+  step();
+  for (char c : std::string("Pad")) characterHandler().onCharacter(window(), c);
+  press(EGCKeyIDs::RETURN_KEY);
+  steps(2);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  pad->rightStick(0.0f, 0.0f);
+  auto tap = [this](SDL_GameControllerButton button) {
+    pad->button(button, true);
+    step();
+    pad->button(button, false);
+    step();
+  };
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_GE(selectedEntry(), 0);
+  EXPECT_TRUE(scoreEntryHasGame(static_cast<std::size_t>(selectedEntry())));
+  tap(SDL_CONTROLLER_BUTTON_X);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN);
+  steps(60);
+  EXPECT_GT(gamePlayback().ticks, 30);
+  tap(SDL_CONTROLLER_BUTTON_B);
+  step();
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  EXPECT_FALSE(isWatching());
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::GAME_SCREEN);
+}
+
 // Records changed after the game (a score raised, a shot that was not fired, a cut, a random
 // state from elsewhere) do not hold, and say why.
 TEST(GameRecordVerify, ChangedRecordsDoNotHold) {
@@ -319,6 +353,64 @@ TEST(GameRecordVerify, GoldenGamesHold) {
     EXPECT_GT(record.end.score, 0);
     expectVerified(record);
   }
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun runVorplex(const std::string& arguments, const fs::path& folder) {
+  const std::string out = (folder / "out").string();
+  const std::string err = (folder / "err").string();
+  const std::string command = std::string("env -u DISPLAY ") + VORPLEX_PROGRAM + " " + arguments + " >" + out + " 2>" + err;
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream o(out), e(err);
+  run.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+  run.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// The program itself, without a display: a kept game verifies with its line and status 0; a
+// changed one, a cut one, a session record and a folder are refused with a line and status 1.
+TEST(GameRecordVerify, TheCommandLineSaysWhetherAGameHolds) {
+  char name[] = "/tmp/vorplex-verify-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  const fs::path golden = goldenFolder() / "pad-game.vpg";
+  const RPLGameRecord record = readGameFile(golden);
+
+  const ProgramRun good = runVorplex("--verify " + golden.string(), folder);
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "verified: Pad " + std::to_string(record.end.score) + " (" + std::to_string(record.end.ticks) +
+                          " frames)\n");
+
+  auto writeRecord = [&](const std::string& file, const RPLGameRecord& r) {
+    const std::vector<std::uint8_t> bytes = writeGameRecord(r);
+    std::ofstream(folder / file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return (folder / file).string();
+  };
+  RPLGameRecord raised = record;
+  raised.end.score += 1000;
+  RPLGameRecord cut = record;
+  cut.ended = false;
+  const std::pair<std::string, std::string> refused[] = {
+      {writeRecord("raised.vpg", raised), "does not hold: the game ends with "},
+      {writeRecord("cut.vpg", cut), "does not hold: the record was cut short"},
+      {(fs::path(VORPLEX_SOURCE_DIR) / "tests" / "app" / "records" / "short-game.vpr").string(), "not a Vorplex game record"},
+      {folder.string(), "a folder"},
+  };
+  for (const auto& [file, why] : refused) {
+    const ProgramRun run = runVorplex("--verify " + file, folder);
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.out, "") << file;
+    EXPECT_NE(run.err.find(why), std::string::npos) << file << ": " << run.err;
+  }
+  fs::remove_all(folder);
 }
 
 // Makes the golden game records (run by hand with --gtest_also_run_disabled_tests).
