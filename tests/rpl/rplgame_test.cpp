@@ -116,6 +116,46 @@ TEST(GameRecord, RefusesWhatCannotBeAGame) {
   EXPECT_EQ(readGameRecord(good, "1.1").error, "made by Vorplex 1.0, this is 1.1");
 }
 
+// Whatever a kept file holds after a disk or a hand changed it, the reader answers a record or a
+// line, never reads outside the bytes (the sanitizer build watches), and a record it reads
+// comes back the same when written again.
+TEST(GameRecord, AnyChangeReadsAsARecordOrALine) {
+  const std::vector<std::uint8_t> good = writeGameRecord(sampleRecord(300));
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> bytes = good;
+    const int changes = 1 + static_cast<int>(next() % 4);
+    for (int c = 0; c < changes; ++c) {
+      const std::size_t at = next() % bytes.size();
+      switch (next() % 3) {
+        case 0:
+          bytes[at] = static_cast<std::uint8_t>(next());
+          break;
+        case 1:
+          bytes.resize(at);
+          break;
+        default:
+          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(next()));
+          break;
+      }
+      if (bytes.empty()) break;
+    }
+    const RPLGameReadResult read = readGameRecord(bytes, "1.0");
+    if (!read.ok) {
+      EXPECT_FALSE(read.error.empty());
+      EXPECT_EQ(read.error.find('\n'), std::string::npos);
+      continue;
+    }
+    const RPLGameReadResult again = readGameRecord(writeGameRecord(read.record), "1.0");
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.record, read.record);
+  }
+}
+
 TEST(GameRecord, FingerprintNamesTheBytes) {
   const std::vector<std::uint8_t> a = writeGameRecord(sampleRecord(3));
   std::vector<std::uint8_t> b = a;
