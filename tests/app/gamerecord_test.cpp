@@ -279,7 +279,7 @@ TEST_F(LowTableGame, AnEnteredGameIsKeptAndWatchedFromTheHallOfFame) {
 // the left button, whose release in the hall of fame starts a game.
 TEST_F(LowTableGame, TheControllerPicksWatchesAndLeaves) {
   playGame(true, 100000);
-  ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN) << "score " << lastGameRecord().end.score;
   step();
   for (char c : std::string("Pad")) characterHandler().onCharacter(window(), c);
   press(EGCKeyIDs::RETURN_KEY);
@@ -296,12 +296,12 @@ TEST_F(LowTableGame, TheControllerPicksWatchesAndLeaves) {
   ASSERT_GE(selectedEntry(), 0);
   EXPECT_TRUE(scoreEntryHasGame(static_cast<std::size_t>(selectedEntry())));
   tap(SDL_CONTROLLER_BUTTON_X);
-  ASSERT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN);
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::WATCH_SCREEN) << "selected " << selectedEntry();
   steps(60);
-  EXPECT_GT(gamePlayback().ticks, 30);
+  EXPECT_GT(gamePlayback().ticks, 30) << gamePlayback().divergence;
   tap(SDL_CONTROLLER_BUTTON_B);
   step();
-  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN) << "ticks " << gamePlayback().ticks;
   EXPECT_FALSE(isWatching());
   tap(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(coordinatorScreen(), VPXScreens::GAME_SCREEN);
