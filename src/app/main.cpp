@@ -7,7 +7,9 @@
 #include "app/vpxframestats.h"
 #include "app/vpxmain.h"
 #include "app/vpxreplay.h"
+#include "app/vpxverify.h"
 #include "graphics/vpxgraphics.h"
+#include "screens/vpxwatch.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -46,12 +48,17 @@ int main(int argc, char** argv) {
       commandLine.options.windowed ? VPXDevices::WINDOW_DEVICE_ID : VPXDevices::MEDIUM_RESOLUTION_ID;
   int status = 0;
   try {
-    if (!commandLine.options.replayFile.empty()) {
+    if (!commandLine.options.verifyFile.empty()) {
+      status = runVerify(commandLine.options.verifyFile);
+    } else if (!commandLine.options.replayFile.empty()) {
       status = runReplay(commandLine.options.replayFile, startDeviceID);
     } else if (!commandLine.options.recordFile.empty()) {
       status = runRecording(commandLine.options.recordFile, startDeviceID);
     } else {
       startUp(startDeviceID);
+      const int rank = commandLine.options.watchRank;
+      if (rank > 0 && !watchEntry(static_cast<std::size_t>(rank - 1)))
+        std::fprintf(stderr, "vorplex: entry %d of the hall of fame has no kept game to watch\n", rank);
       runMainLoop();
       shutDown();
     }

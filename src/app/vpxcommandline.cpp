@@ -41,6 +41,19 @@ const OptionRow OPTION_ROWS[] = {
      [](VPXCommandLine& c, const std::string& value) { c.options.recordFile = value; }},
     {"replay", "FILE", "replay the game recorded in FILE and print its score",
      [](VPXCommandLine& c, const std::string& value) { c.options.replayFile = value; }},
+    {"verify", "FILE", "check the kept game in FILE, without a display",
+     [](VPXCommandLine& c, const std::string& value) { c.options.verifyFile = value; }},
+    {"watch", "RANK", "start by watching an entry's game in the hall of fame",
+     [](VPXCommandLine& c, const std::string& value) {
+       const bool digits = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+       const int rank = digits ? std::atoi(value.c_str()) : 0;
+       if (rank < 1 || 10 < rank) {
+         c.outcome = VPXCommandLine::USAGE_ERROR;
+         c.error = "invalid rank '" + value + "' for '--watch' (1 to 10)";
+         return;
+       }
+       c.options.watchRank = rank;
+     }},
     {"help", nullptr, "show this help and exit",
      [](VPXCommandLine& c, const std::string&) {
        if (c.outcome == VPXCommandLine::RUN) c.outcome = VPXCommandLine::SHOW_HELP;
@@ -123,6 +136,12 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (!result.options.recordFile.empty() && !result.options.replayFile.empty())
     return usageError("options '--record' and '--replay' cannot be used together");
+  {
+    const VPXOptions& o = result.options;
+    const int sessions = !o.recordFile.empty() + !o.replayFile.empty() + !o.verifyFile.empty() + (o.watchRank > 0);
+    if (sessions > 1)
+      return usageError("only one of '--record', '--replay', '--verify' and '--watch' can be used at a time");
+  }
   return result;
 }
 
@@ -145,7 +164,9 @@ std::string usageText() {
       "\n"
       "While playing, F11 or Alt+Enter switches between the window and full screen.\n"
       "The hall of fame is kept in $XDG_DATA_HOME/vorplex/highscores.txt\n"
-      "(~/.local/share/vorplex/highscores.txt when XDG_DATA_HOME is not set).\n";
+      "(~/.local/share/vorplex/highscores.txt when XDG_DATA_HOME is not set),\n"
+      "each entry's game beside it; in the hall of fame, Up and Down pick an entry\n"
+      "marked as kept and Return watches its game.\n";
   return text;
 }
 

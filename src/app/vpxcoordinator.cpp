@@ -72,6 +72,8 @@ ECAState* fIntroState = nullptr;
 ECAState* fScoreTableState = nullptr;
 ECAState* fNameEntryState = nullptr;
 ECAState* fGameState = nullptr;
+// A kept game shown from the hall of fame: the game plays it back (game/vpxgamerecord.h).
+ECAState* fWatchState = nullptr;
 ECAState* fFinalState = nullptr;
 ECACondition* fIsHighscore = nullptr;
 ECANegation* fIsNoHighscore = nullptr;
@@ -107,6 +109,8 @@ void openCoordinator() {
   fNameEntryState =
       eca::createState(a[SCORE_INPUT_BEGIN_ACTION], a[SCORE_INPUT_END_ACTION], eca::nullProcess(), 0.0);
   fGameState = eca::createState(a[GAME_BEGIN_ACTION], a[GAME_END_ACTION], eca::nullProcess(), 0.0);
+  // The watched game begins and ends as a game does; its GAME_END also stops one left early.
+  fWatchState = eca::createState(a[GAME_BEGIN_ACTION], a[GAME_END_ACTION], eca::nullProcess(), 0.0);
   fFinalState = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
 
   fIsHighscore = new VPXIsHighscore;
@@ -118,7 +122,9 @@ void openCoordinator() {
   ECAEvent* returnKey = eventForID(VPXEventIDs::RETURN_KEY_DOWN);
   ECAEvent* gameOverDone = eventForID(VPXEventIDs::GAME_OVER_DONE);
   ECAEvent* release = eventForID(VPXEventIDs::MOUSE_BUTTON_UP);
-  ECAEventSet events{update, quit, returnKey, gameOverDone, release};
+  ECAEvent* watch = eventForID(VPXEventIDs::WATCH_REQUEST);
+  ECAEvent* stopWatching = eventForID(VPXEventIDs::WATCH_STOP);
+  ECAEventSet events{update, quit, returnKey, gameOverDone, release, watch, stopWatching};
   for (std::int32_t id :
        {VPXEventIDs::INTRO_BEGIN, VPXEventIDs::INTRO_END, VPXEventIDs::SCORE_TABLE_BEGIN,
         VPXEventIDs::SCORE_TABLE_END, VPXEventIDs::SCORE_INPUT_BEGIN, VPXEventIDs::SCORE_INPUT_END}) {
@@ -127,7 +133,7 @@ void openCoordinator() {
   ECAActionSet actions{eca::nullAction()};
   for (ECAMessageAction* action : fMessageActions) actions.insert(action);
   fCoordinatorType =
-      eca::createMachineType({fIntroState, fScoreTableState, fNameEntryState, fGameState, fFinalState},
+      eca::createMachineType({fIntroState, fScoreTableState, fNameEntryState, fGameState, fWatchState, fFinalState},
                              events, {eca::tautology(), eca::stateIsExpired(), fIsHighscore, fIsNoHighscore},
                              actions, fIntroState, fFinalState);
 
@@ -148,6 +154,13 @@ void openCoordinator() {
   add(fGameState, gameOverDone, fIsNoHighscore, fScoreTableState);
   add(fGameState, gameOverDone, fIsHighscore, fNameEntryState);
   add(fGameState, quit, always, fFinalState);
+  // Watching: asked for in the hall of fame (or at start-up); over at the game's end or when the
+  // player leaves it, back in the hall of fame.
+  add(fScoreTableState, watch, always, fWatchState);
+  add(fIntroState, watch, always, fWatchState);
+  add(fWatchState, gameOverDone, always, fScoreTableState);
+  add(fWatchState, stopWatching, always, fScoreTableState);
+  add(fWatchState, quit, always, fFinalState);
 
   // Starting enters the intro, whose INTRO_BEGIN the first tick delivers.
   ECAMachine* prototype = new ECAMachine(fCoordinatorType);
@@ -164,10 +177,10 @@ void closeCoordinator() {
   fIsNoHighscore = nullptr;
   delete fIsHighscore;
   fIsHighscore = nullptr;
-  for (ECAState* state : {fIntroState, fScoreTableState, fNameEntryState, fGameState, fFinalState}) {
+  for (ECAState* state : {fIntroState, fScoreTableState, fNameEntryState, fGameState, fWatchState, fFinalState}) {
     eca::destroyState(state);
   }
-  fIntroState = fScoreTableState = fNameEntryState = fGameState = fFinalState = nullptr;
+  fIntroState = fScoreTableState = fNameEntryState = fGameState = fWatchState = fFinalState = nullptr;
   for (ECAMessageAction*& action : fMessageActions) {
     eca::destroyAction(action);
     action = nullptr;
@@ -198,6 +211,7 @@ std::int32_t coordinatorScreen() {
   if (state == fScoreTableState) return VPXScreens::SCORE_TABLE_SCREEN;
   if (state == fNameEntryState) return VPXScreens::NAME_ENTRY_SCREEN;
   if (state == fGameState) return VPXScreens::GAME_SCREEN;
+  if (state == fWatchState) return VPXScreens::WATCH_SCREEN;
   return VPXScreens::NO_SCREEN;
 }
 

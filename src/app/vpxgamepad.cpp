@@ -16,7 +16,10 @@ DBG_SOURCE("vpxgamepad");
 
 namespace {
 
-enum class Mode { PLAY, MENU, NAME_ENTRY };
+// HALL: the hall of fame, or a kept game watched from it: the d-pad picks an entry, X (or the
+// d-pad's right) watches it and B (or the d-pad's left) leaves it; A and the trigger stay the
+// left button, whose release starts a game.
+enum class Mode { PLAY, MENU, NAME_ENTRY, HALL };
 
 constexpr std::int32_t LETTER_COUNT = static_cast<std::int32_t>(sizeof GAMEPAD_LETTERS - 1);
 
@@ -28,6 +31,12 @@ bool menuShows() {
 
 bool nameEntryShows() {
   return isInitialized() && coordinatorScreen() == VPXScreens::NAME_ENTRY_SCREEN;
+}
+
+bool hallShows() {
+  if (!isInitialized()) return false;
+  const std::int32_t screen = coordinatorScreen();
+  return screen == VPXScreens::SCORE_TABLE_SCREEN || screen == VPXScreens::WATCH_SCREEN;
 }
 
 // A stick's deflection outside the dead zone, scaled so that it grows from 0 at the zone's edge
@@ -47,7 +56,7 @@ class VPXGamepad : public SILGameControllerListener {
     const bool nameEntry = nameEntryShows();
     if (nameEntry && !mNameEntry) mLetter = 0;  // every name entry offers A first
     mNameEntry = nameEntry;
-    const Mode mode = menuShows() ? Mode::MENU : nameEntry ? Mode::NAME_ENTRY : Mode::PLAY;
+    const Mode mode = menuShows() ? Mode::MENU : nameEntry ? Mode::NAME_ENTRY : hallShows() ? Mode::HALL : Mode::PLAY;
 
     for (std::int32_t b = SILGameController::MIN_BUTTON + 1; b < SILGameController::MAX_BUTTON; ++b) {
       const bool down = controller.isButtonDown(b);
@@ -122,6 +131,12 @@ class VPXGamepad : public SILGameControllerListener {
         if (button == C::DPAD_LEFT_BUTTON || button == C::B_BUTTON) keyDown(button, EGCKeyIDs::BACKSPACE_KEY);
         if (button == C::A_BUTTON || button == C::START_BUTTON) keyDown(button, EGCKeyIDs::RETURN_KEY);
         break;
+      case Mode::HALL:
+        if (button == C::DPAD_UP_BUTTON) keyDown(button, EGCKeyIDs::UP_KEY);
+        if (button == C::DPAD_DOWN_BUTTON) keyDown(button, EGCKeyIDs::DOWN_KEY);
+        if (button == C::X_BUTTON || button == C::DPAD_RIGHT_BUTTON) keyDown(button, EGCKeyIDs::RETURN_KEY);
+        if (button == C::B_BUTTON || button == C::DPAD_LEFT_BUTTON) keyDown(button, EGCKeyIDs::BACKSPACE_KEY);
+        [[fallthrough]];
       case Mode::PLAY:
         if (button == C::START_BUTTON) keyDown(button, EGCKeyIDs::ESCAPE_KEY);
         if (button == C::A_BUTTON) mAFires = true;

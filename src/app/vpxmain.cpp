@@ -21,6 +21,7 @@
 #include "screens/vpxintro.h"
 #include "screens/vpxmenu.h"
 #include "screens/vpxscore.h"
+#include "screens/vpxwatch.h"
 #include "sound/vpxsound.h"
 
 namespace {
@@ -106,6 +107,8 @@ void startUp(std::int32_t startDeviceID, const VPXStepObserver& step,
   openGame();
   next("openScore");
   openScore();
+  next("openWatch");
+  openWatch();
   next("openCoordinator");
   openCoordinator();
   next("openGamepad");
@@ -120,6 +123,8 @@ void shutDown(const VPXStepObserver& step) {
   closeGamepad();
   next("closeCoordinator");
   closeCoordinator();
+  next("closeWatch");
+  closeWatch();
   next("closeScore");
   closeScore();
   next("closeGame");

@@ -65,7 +65,7 @@ inline constexpr double GRAVITY_STRENGTH = 15.0;
 inline constexpr std::size_t CLIP_SIZE = 2;
 inline constexpr std::size_t MAX_PILLS = 1000;
 inline constexpr std::size_t MAX_BULLETS = 1000;
-inline constexpr std::int32_t TRANSITION_COUNT = 40;
+inline constexpr std::int32_t TRANSITION_COUNT = 48;
 
 // Everything the module owns between openGame and closeGame.
 struct VPXGameModule {

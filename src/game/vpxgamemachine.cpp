@@ -11,6 +11,7 @@
 #include "input/vpxinput.h"
 #include "tme/tme.h"
 #include "vpxgameimp.h"
+#include "vpxgamerecordimp.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -35,7 +36,9 @@ enum : std::int32_t {
   RELOAD_ACTION = 6,
   BEGIN_ACTION = 7,
   GAME_OVER_ACTION = 8,
-  ACTION_COUNT = 8,
+  PAUSE_ACTION = 9,   // the menu opened: nothing but a note in the game's record
+  FINISH_ACTION = 10,  // "Game over" is gone: the game's record ends
+  ACTION_COUNT = 10,
 };
 
 // States.
@@ -60,21 +63,25 @@ const EGLVector START_CURSOR{0.0f, 300.0f};
 
 using E = VPXEventIDs;
 // from state, event, condition, action, to state
+// A game in play leaves on GAME_END only when it is stopped from outside (a watched game that
+// the player leaves): a game played to its end is idle again before the coordinator ends it.
 const std::int32_t TRANSITION_TABLE[TRANSITION_COUNT][5] = {
-    {1, E::GAME_BEGIN, 1, 7, 2},   {1, E::QUIT, 1, 1, 10},          {2, E::UPDATE, 1, 2, 2},
-    {2, E::GAME_FRAME, 1, 3, 2},   {2, E::MENU_OPENED, 1, 1, 3},    {2, E::GET_READY_DONE, 1, 1, 4},
-    {2, E::QUIT, 1, 1, 10},        {3, E::GAME_FRAME, 1, 3, 3},     {3, E::GET_READY_DONE, 1, 1, 5},
-    {3, E::MENU_CLOSED, 1, 1, 2},  {3, E::QUIT, 1, 1, 10},          {4, E::GAME_FRAME, 1, 3, 4},
-    {4, E::UPDATE, 1, 2, 4},       {4, E::POLL, 2, 5, 8},           {4, E::MENU_OPENED, 1, 1, 5},
-    {4, E::SHIELD_SPENT, 1, 8, 6}, {4, E::QUIT, 1, 1, 10},          {5, E::GAME_FRAME, 1, 3, 5},
-    {5, E::MENU_CLOSED, 1, 1, 4},  {5, E::SHIELD_SPENT, 1, 8, 7},   {5, E::QUIT, 1, 1, 10},
-    {8, E::GAME_FRAME, 1, 3, 8},   {8, E::UPDATE, 1, 2, 8},         {8, E::POLL, 4, 6, 4},
-    {8, E::MENU_OPENED, 1, 1, 9},  {8, E::SHIELD_SPENT, 1, 8, 6},   {8, E::QUIT, 1, 1, 10},
-    {9, E::GAME_FRAME, 1, 3, 9},   {9, E::MENU_CLOSED, 1, 1, 8},    {9, E::SHIELD_SPENT, 1, 8, 7},
-    {9, E::QUIT, 1, 1, 10},        {6, E::GAME_FRAME, 1, 3, 6},     {6, E::UPDATE, 1, 2, 6},
-    {6, E::MENU_OPENED, 1, 1, 7},  {6, E::GAME_OVER_DONE, 1, 1, 1}, {6, E::QUIT, 1, 1, 10},
-    {7, E::GAME_FRAME, 1, 3, 7},   {7, E::MENU_CLOSED, 1, 1, 6},    {7, E::GAME_OVER_DONE, 1, 1, 1},
-    {7, E::QUIT, 1, 1, 10},
+    {1, E::GAME_BEGIN, 1, 7, 2},  {1, E::QUIT, 1, 1, 10},  {2, E::UPDATE, 1, 2, 2},
+    {2, E::GAME_FRAME, 1, 3, 2},  {2, E::MENU_OPENED, 1, 9, 3},  {2, E::GET_READY_DONE, 1, 1, 4},
+    {2, E::QUIT, 1, 1, 10},  {3, E::GAME_FRAME, 1, 3, 3},  {3, E::GET_READY_DONE, 1, 1, 5},
+    {3, E::MENU_CLOSED, 1, 1, 2},  {3, E::QUIT, 1, 1, 10},  {4, E::GAME_FRAME, 1, 3, 4},
+    {4, E::UPDATE, 1, 2, 4},  {4, E::POLL, 2, 5, 8},  {4, E::MENU_OPENED, 1, 9, 5},
+    {4, E::SHIELD_SPENT, 1, 8, 6},  {4, E::QUIT, 1, 1, 10},  {5, E::GAME_FRAME, 1, 3, 5},
+    {5, E::MENU_CLOSED, 1, 1, 4},  {5, E::SHIELD_SPENT, 1, 8, 7},  {5, E::QUIT, 1, 1, 10},
+    {8, E::GAME_FRAME, 1, 3, 8},  {8, E::UPDATE, 1, 2, 8},  {8, E::POLL, 4, 6, 4},
+    {8, E::MENU_OPENED, 1, 9, 9},  {8, E::SHIELD_SPENT, 1, 8, 6},  {8, E::QUIT, 1, 1, 10},
+    {9, E::GAME_FRAME, 1, 3, 9},  {9, E::MENU_CLOSED, 1, 1, 8},  {9, E::SHIELD_SPENT, 1, 8, 7},
+    {9, E::QUIT, 1, 1, 10},  {6, E::GAME_FRAME, 1, 3, 6},  {6, E::UPDATE, 1, 2, 6},
+    {6, E::MENU_OPENED, 1, 9, 7},  {6, E::GAME_OVER_DONE, 1, 10, 1},  {6, E::QUIT, 1, 1, 10},
+    {7, E::GAME_FRAME, 1, 3, 7},  {7, E::MENU_CLOSED, 1, 1, 6},  {7, E::GAME_OVER_DONE, 1, 10, 1},
+    {7, E::QUIT, 1, 1, 10},  {2, E::GAME_END, 1, 1, 1},  {3, E::GAME_END, 1, 1, 1},
+    {4, E::GAME_END, 1, 1, 1},  {5, E::GAME_END, 1, 1, 1},  {6, E::GAME_END, 1, 1, 1},
+    {7, E::GAME_END, 1, 1, 1},  {8, E::GAME_END, 1, 1, 1},  {9, E::GAME_END, 1, 1, 1},
 };
 
 const std::int32_t MACHINE_EVENTS[] = {
@@ -107,9 +114,9 @@ class VPXGameCondition : public ECACondition {
       case ALWAYS_CONDITION:
         return true;
       case BUTTON_DOWN_CONDITION:
-        return isMouseButtonDown(1);
+        return gameReadFire();
       case BUTTON_UP_CONDITION:
-        return !isMouseButtonDown(1);
+        return !gameReadFire();
       case LOADED_CONDITION:
         return gunIsLoaded();
       case SHIELD_SPENT_CONDITION:
@@ -155,12 +162,19 @@ class VPXGameAction : public ECAAction {
         reload();
         break;
       case BEGIN_ACTION:
+        gameRecordBegin();
         resetGame();
         deleteAllBlobs();
         showLabel("Get ready", GET_READY_COLOR, BANNER_LIFETIME, E::GET_READY_SHOWN, E::GET_READY_DONE);
         break;
       case GAME_OVER_ACTION:
         showLabel("Game over", GAME_OVER_COLOR, BANNER_LIFETIME, E::GAME_OVER_SHOWN, E::GAME_OVER_DONE);
+        break;
+      case PAUSE_ACTION:
+        gameRecordPause();
+        break;
+      case FINISH_ACTION:
+        gameRecordEnd();
         break;
       default:
         DBG_ERROR("Unknown action ID.");
@@ -321,6 +335,7 @@ void gameTick() {
   const double t = game.clock.time;
   const double dt = game.clock.dt;
   start(game.tickTimer);
+  gameRecordTick();
   setScoreText(gameScore().value());
   aim();
   physicsCall(dt);
@@ -336,7 +351,7 @@ void gameTick() {
   setClipRotation(static_cast<float>(game.aimAngle));
   for (const auto& blob : game.blobs) blob->advance(dt);
   spawnBlobs(t);
-  game.clock.update(tme::clock().now());
+  game.clock.update(gameReadClock());
   stop(game.tickTimer);
 }
 
@@ -355,7 +370,7 @@ void resetGame() {
   gameScore().reset();
   setMousePosition(START_CURSOR);
   setLaser(EGLVector{0.0f, 0.0f}, EGLVector{0.0f, 0.0f});
-  game.clock.reset(tme::clock().now());
+  game.clock.reset(gameReadClock());
   deleteAllLabels();
   setGravity();
   deleteAllExplosions();

@@ -10,6 +10,7 @@
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "vpxgameimp.h"
+#include "vpxgamerecordimp.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -18,7 +19,7 @@ constexpr double GRAVITY_MIN_DISTANCE = 1.0;
 constexpr double GRAVITY_MAX_DISTANCE = 1000000.0;
 
 EGLVector clampedCursor() {
-  EGLVector p = mousePosition();
+  EGLVector p = gameReadAim();
   p.x = std::clamp(p.x, static_cast<float>(-FIELD_HALF_WIDTH), static_cast<float>(FIELD_HALF_WIDTH));
   p.y = std::clamp(p.y, static_cast<float>(-FIELD_HALF_HEIGHT), static_cast<float>(FIELD_HALF_HEIGHT));
   return p;
@@ -64,6 +65,7 @@ void aim() {
 void fire() {
   VPXGameModule& game = gameModule();
   game.readyTime = game.clock.time + RELOAD_DELAY;
+  // The cursor as the tick wrote it back (within the field), also when a record aims.
   const EGLVector p = mousePosition();
   const double a = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x));
   DBG_ASSERT(!game.clip.empty());

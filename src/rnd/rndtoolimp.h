@@ -20,6 +20,8 @@ class RNDToolImp : public RNDTool {
   double uniform(double low, double high) override;
   std::int32_t uniformInteger(std::int32_t low, std::int32_t high) override;
   RNDTool* clone() const override;
+  std::vector<std::uint8_t> saveState() const override;
+  bool restoreState(std::span<const std::uint8_t> bytes) override;
 
   std::int32_t gausseanMethod() const { return mGausseanMethod; }
   bool invariant() const;

@@ -57,6 +57,10 @@ bool readNameLine(std::istream& file, std::string& name) {
   return true;
 }
 
+}  // namespace
+
+namespace vpxscore {
+
 // The place the table really lives: a symbolic link (to a synced folder, say) is followed, so
 // that the table is replaced there and the link is kept.
 std::filesystem::path realTablePath(const std::string& path) {
@@ -76,28 +80,24 @@ std::filesystem::path realTablePath(const std::string& path) {
 // temporaries. Games that store at once take turns, each on the table the one before left. The
 // folder itself is locked so that no lock file is left beside the table. Without the folder
 // nothing can be saved there anyway.
-class ScoreFileLock {
- public:
-  explicit ScoreFileLock(const std::filesystem::path& table) {
-    const std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    mFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (mFD < 0) return;
-    while (::flock(mFD, LOCK_EX) != 0 && errno == EINTR) {
-    }
+ScoreFileLock::ScoreFileLock(const std::filesystem::path& table) {
+  const std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  mFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mFD < 0) return;
+  while (::flock(mFD, LOCK_EX) != 0 && errno == EINTR) {
   }
-  ~ScoreFileLock() {
-    if (mFD >= 0) ::close(mFD);  // closing releases the lock
-  }
-  ScoreFileLock(const ScoreFileLock&) = delete;
-  ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+}
 
- private:
-  int mFD = -1;
-};
+ScoreFileLock::~ScoreFileLock() {
+  if (mFD >= 0) ::close(mFD);  // closing releases the lock
+}
 
-}  // namespace
+}  // namespace vpxscore
+
+using vpxscore::realTablePath;
+using vpxscore::ScoreFileLock;
 
 void PrintTo(const VPXScoreEntry& entry, std::ostream* out) {
   *out << '"' << entry.name << "\": " << entry.score;
@@ -215,13 +215,18 @@ void sortScoreEntries(std::vector<VPXScoreEntry>& entries) {
                    [](const VPXScoreEntry& a, const VPXScoreEntry& b) { return a.score > b.score; });
 }
 
-std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const std::string& name,
-                                      std::int32_t score) {
-  VPXScoreEntry entry{name.empty() ? std::string(ANONYMOUS) : name, score};
+std::string enteredName(const std::string& name) {
+  std::string entered = name.empty() ? std::string(ANONYMOUS) : name;
   // A line break (or any control character) in a name would split its record in two.
-  for (char& c : entry.name) {
+  for (char& c : entered) {
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   }
+  return entered;
+}
+
+std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const std::string& name,
+                                      std::int32_t score) {
+  VPXScoreEntry entry{enteredName(name), score};
   entries.push_back(entry);
   sortScoreEntries(entries);
   entries.pop_back();
@@ -271,6 +276,7 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const st
   // Another game may be storing right now: its temporary file is not stale while it holds the lock.
   ScoreFileLock lock{std::filesystem::path(path)};
   removeStaleTemporaries(path);
+  vpxscore::removeStaleGameTemporaries(path);
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -313,6 +319,12 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const st
 
 bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
                 std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error) {
+  return storeScore(givenPath, known, name, score, nullptr, table, error);
+}
+
+bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, const RPLGameRecord* game, std::vector<VPXScoreEntry>& table,
+                std::string& error) {
   const std::string path = realTablePath(givenPath).string();
   ScoreFileLock lock{std::filesystem::path(path)};
   // What is on disk now, which another game may have changed since this one read it.
@@ -334,5 +346,18 @@ bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& 
     current = entries;
   }
   table = enterScore(current, name, score);
-  return writeScoreFile(path, table, error);
+  // The game goes in first: a table never names a game that is not there yet. Which name the
+  // table gave the entry (an empty one is "Anonymous") is the name the record carries.
+  std::string keptPath;
+  if (game) {
+    const std::string entered = enteredName(name);
+    std::string keepError;
+    keptPath = vpxscore::keepGame(path, *game, entered, score, keepError);
+    if (keptPath.empty()) vpxscore::say("the game of this entry is not kept: " + keepError);
+  }
+  const bool saved = writeScoreFile(path, table, error);
+  // Games whose entries left the table (this one's too, when the table did not take it or was
+  // not saved) go; the others stay, exactly one for each entry that has one.
+  vpxscore::matchKeptGames(path, saved ? table : current, true);
+  return saved;
 }

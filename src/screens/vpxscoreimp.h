@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,45 @@ inline constexpr const char* SCORE_FILE_NAME = "highscores.txt";
 
 // One line on standard error, "Vorplex: " first.
 void say(const std::string& line);
+
+// ---- The table's file and its lock (vpxscorefile.cpp) ----
+
+// The place the table really lives: a symbolic link (to a synced folder, say) is followed, so
+// that the table is replaced there and the link is kept.
+std::filesystem::path realTablePath(const std::string& path);
+
+// The table's lock: an exclusive flock on the folder the table lives in, held while a game reads
+// the table to change it and until the new one (and the games kept with it) are in place, and
+// while start-up removes temporaries. Games that store at once take turns, each on the table the
+// one before left. The folder itself is locked so that no lock file is left beside the table.
+// Without the folder nothing can be saved there anyway.
+class ScoreFileLock {
+ public:
+  explicit ScoreFileLock(const std::filesystem::path& table);
+  ~ScoreFileLock();
+  ScoreFileLock(const ScoreFileLock&) = delete;
+  ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+
+ private:
+  int mFD = -1;
+};
+
+// ---- The games kept with the table (vpxkeptgames.cpp); all under the table's lock ----
+
+// Writes the game, with the entry's name and score in its end, atomically into the table's
+// folder (its real path) as game-FINGERPRINT.vpg. Answers the file's path, or empty with error.
+std::string keepGame(const std::string& tablePath, const RPLGameRecord& game, const std::string& name,
+                     std::int32_t score, std::string& error);
+// The kept game of each entry of table, in rank order (a path, or empty for none): a game
+// belongs to an entry when its record ended with the entry's name and score, one game to one
+// entry. With prune, the kept games that belong to no entry are removed.
+std::vector<std::string> matchKeptGames(const std::string& tablePath, const std::vector<VPXScoreEntry>& table,
+                                        bool prune);
+// Removes what a program killed while keeping a game left (game-*.vpg.tmp-XXXXXX).
+void removeStaleGameTemporaries(const std::string& tablePath);
+// Matches the table shown with the kept games, once (the first time the hall of fame shows, so
+// that start-up reads no game).
+void ensureKeptGamesMatched();
 
 EGL* egl();
 
@@ -82,6 +122,17 @@ struct VPXScoreModule {
   // Set when the last entry could not be saved; fUnsavedLabel says so under the table.
   bool fEntryUnsaved = false;
   EGLLabel* fUnsavedLabel = nullptr;
+  // The kept game of each row (a path, or empty), as matched when the table was last stored or
+  // first shown (not at start-up, which reads no game).
+  std::vector<std::string> fKeptGames;
+  bool fKeptGamesKnown = false;
+  // The row picked for watching (rank from 0), or -1; and the mark drawn beside rows with a game.
+  std::int32_t fSelectedRow = -1;
+  EGLStream* fMarkStream = nullptr;
+  EGLModel* fMarkModel = nullptr;
+  EGLStream* fSelectedMarkStream = nullptr;
+  EGLModel* fSelectedMarkModel = nullptr;
+  EGLTransform* fMarkTranslation = nullptr;
 
   // The name entry.
   EGLLabel* fPrompt = nullptr;

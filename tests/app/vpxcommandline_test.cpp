@@ -30,7 +30,7 @@ TEST(VPXCommandLine, ReadsOptionsTheGnuWay) {
       {{"--help"}, VPXCommandLine::SHOW_HELP, false, false, ""},
       {{"--version"}, VPXCommandLine::SHOW_VERSION, false, false, ""},
       {{"--h"}, VPXCommandLine::SHOW_HELP, false, false, ""},
-      {{"--ver"}, VPXCommandLine::SHOW_VERSION, false, false, ""},
+      {{"--vers"}, VPXCommandLine::SHOW_VERSION, false, false, ""},
       {{"--frame-statsx"}, VPXCommandLine::USAGE_ERROR, false, false, "unrecognized option '--frame-statsx'"},
       // The first of --help and --version wins; the options around them still count.
       {{"--windowed", "--version", "--help"}, VPXCommandLine::SHOW_VERSION, true, false, ""},

@@ -29,6 +29,7 @@
 #include "screens/vpxintro.h"
 #include "screens/vpxmenu.h"
 #include "screens/vpxscore.h"
+#include "screens/vpxwatch.h"
 #include "sound/vpxsound.h"
 
 namespace {
@@ -144,7 +145,8 @@ namespace {
 // The program's modules in the order they open; they close in the reverse order.
 const std::vector<std::string> MODULE_ORDER = {"Platform", "Events",  "Input",       "Graphics",
                                                "Sounds",   "Console", "Intro",       "Menu",
-                                               "Game",     "Score",   "Coordinator", "Gamepad"};
+                                               "Game",     "Score",   "Watch",       "Coordinator",
+                                               "Gamepad"};
 
 // How each built module tells that it is open.
 const std::map<std::string, std::function<bool()>> IS_OPEN = {
@@ -158,6 +160,7 @@ const std::map<std::string, std::function<bool()>> IS_OPEN = {
     {"Menu", menuIsOpen},
     {"Game", gameInvariant},
     {"Score", scoreIsOpen},
+    {"Watch", watchIsOpen},
     {"Coordinator", isInitialized},
     {"Gamepad", gamepadIsOpen},
 };

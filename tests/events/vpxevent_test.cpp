@@ -30,7 +30,7 @@ struct VPXEvents : OffscreenPlatformTest {
       EXPECT_EQ(message.machine(), nullptr);
       EXPECT_EQ(message.machineType(), nullptr);
       std::int32_t id = 0;
-      for (std::int32_t k = 1; k <= 186; ++k) {
+      for (std::int32_t k = 1; k <= 188; ++k) {
         if (eventForID(k) == message.event()) id = k;
       }
       ids.push_back(id);
@@ -48,15 +48,15 @@ struct VPXEvents : OffscreenPlatformTest {
 
 TEST_F(VPXEvents, OneDistinctEventPerIdentifier) {
   std::set<ECAEvent*> distinct;
-  for (std::int32_t id = 1; id <= 186; ++id) {
+  for (std::int32_t id = 1; id <= 188; ++id) {
     ASSERT_NE(eventForID(id), nullptr) << id;
     EXPECT_TRUE(eca::registeredEvents().count(eventForID(id))) << id;
     distinct.insert(eventForID(id));
   }
-  EXPECT_EQ(distinct.size(), 186u);
-  EXPECT_EQ(eca::registeredEvents().size(), eventsBefore + 186);
+  EXPECT_EQ(distinct.size(), 188u);
+  EXPECT_EQ(eca::registeredEvents().size(), eventsBefore + 188);
   EXPECT_EQ(eventForID(0), nullptr);
-  EXPECT_EQ(eventForID(187), nullptr);
+  EXPECT_EQ(eventForID(189), nullptr);
 }
 
 TEST_F(VPXEvents, KeysBecomeBroadcastKeyEvents) {

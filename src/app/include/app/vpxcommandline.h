@@ -14,6 +14,8 @@ struct VPXOptions {
   long quitAfterFrames = 0;  // end by itself after this many presented frames; 0: never
   std::string recordFile;   // --record: write the game down into this file
   std::string replayFile;   // --replay: run the program on this record
+  std::string verifyFile;   // --verify: prove the game record in this file, without a display
+  int watchRank = 0;        // --watch: start by watching this entry of the hall of fame (1 to 10)
 };
 
 struct VPXCommandLine {

@@ -11,7 +11,9 @@ class ECAMachineType;
 
 // The coordinator decides which screen shows: it starts in the intro, alternates the intro and
 // the hall of fame every 20 seconds, starts a game when the left button is released there, and
-// after a game shows the name entry (a new high score) or the hall of fame. It draws nothing: it
+// after a game shows the name entry (a new high score) or the hall of fame. WATCH_REQUEST from
+// the hall of fame (or the intro, at start-up) shows a kept game on the field until its end or
+// WATCH_STOP, then the hall of fame again. It draws nothing: it
 // tells the screens to begin and end with their broadcast events. Its message handler adds the
 // character buffer to the trace lines on every typed character.
 void openCoordinator();
@@ -26,6 +28,7 @@ struct VPXScreens {
     SCORE_TABLE_SCREEN = 2,
     NAME_ENTRY_SCREEN = 3,
     GAME_SCREEN = 4,
+    WATCH_SCREEN = 5,  // a kept game played back on the field
   };
 };
 std::int32_t coordinatorScreen();

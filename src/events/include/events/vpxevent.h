@@ -46,17 +46,19 @@ struct VPXEventIDs {
     DOWN_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::DOWN_KEY,      // 43
     F1_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::F1_KEY,          // 95
     F2_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::F1_KEY + 1,      // 96
-    MAX_EVENT_ID = 187,                                       // exclusive
+    WATCH_REQUEST = 187,  // the hall of fame asks to show a kept game (playback set up)
+    WATCH_STOP = 188,     // the player leaves the game watched, or its record ran out
+    MAX_EVENT_ID = 189,   // exclusive
   };
 };
 
-// Creates the 186 events and adds the key handler to the window.
+// Creates the 188 events and adds the key handler to the window.
 void openEvents();
 // Removes the key handler, drops every queued message, and destroys the events.
 void closeEvents();
 bool eventsAreOpen();
 
-// The event of an identifier from 1 to 186.
+// The event of an identifier from 1 to 188.
 ECAEvent* eventForID(std::int32_t eventID);
 
 // Posts a broadcast key event for every key going down or up, and QUIT when the desktop asks

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 // Generator identifiers, for the factory's generatorID and initializerID.
 enum RNDGeneratorIDs : std::int32_t {
@@ -56,6 +58,14 @@ class RNDGenerator {
   // A new generator, owned by the caller, that continues exactly as this one would,
   // saved states included.
   virtual RNDGenerator* clone() const = 0;
+  // The generator's whole state as bytes (its kind first), appended to out, so that a record
+  // of a game can start the game's numbers again where they were; saved states (pushState) are
+  // not part of it. false for a generator that cannot say its state.
+  virtual bool saveState(std::vector<std::uint8_t>& out) const;
+  // Takes a state saveState wrote from the front of bytes (which then starts after it). false,
+  // with the generator unchanged or half changed, when the bytes are not such a state: restore
+  // into a clone and keep it only on success.
+  virtual bool restoreState(std::span<const std::uint8_t>& bytes);
 
  protected:
   RNDGenerator() = default;
@@ -81,6 +91,12 @@ class RNDTool {
   virtual std::int32_t uniformInteger(std::int32_t low, std::int32_t high) = 0;
   // A new tool, owned by the caller, that continues exactly as this one would.
   virtual RNDTool* clone() const = 0;
+  // The tool's whole state (its generator's, see RNDGenerator::saveState) as bytes; empty when
+  // the tool cannot say it.
+  virtual std::vector<std::uint8_t> saveState() const;
+  // Continues from a state saveState gave: true when the bytes are exactly such a state, else
+  // false and the tool is unchanged.
+  virtual bool restoreState(std::span<const std::uint8_t> bytes);
 
  protected:
   RNDTool() = default;

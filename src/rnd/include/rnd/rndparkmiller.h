@@ -22,6 +22,8 @@ class RNDParkMiller : public RNDGenerator {
   void pushState() override;
   void setSeed(std::int32_t seed) override;
   RNDGenerator* clone() const override;
+  bool saveState(std::vector<std::uint8_t>& out) const override;
+  bool restoreState(std::span<const std::uint8_t>& bytes) override;
 
   std::int32_t seed() const { return mSeed; }
   bool invariant() const;

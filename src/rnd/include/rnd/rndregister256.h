@@ -25,6 +25,8 @@ class RNDRegister256 : public RNDGenerator {
   // Reseeds the initializer and refills the register from it.
   void setSeed(std::int32_t seed) override;
   RNDGenerator* clone() const override;
+  bool saveState(std::vector<std::uint8_t>& out) const override;
+  bool restoreState(std::span<const std::uint8_t>& bytes) override;
 
   std::int32_t index() const { return mIndex; }
   const State& state() const { return mState; }

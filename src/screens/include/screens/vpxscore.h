@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "eca/eca.h"
+#include "rpl/rplgame.h"
 
 class ECAMachine;
 class ECAMachineType;
@@ -88,6 +89,15 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& path, const std::st
 // stays.
 bool storeScore(const std::string& path, const std::vector<VPXScoreEntry>& known, const std::string& name,
                 std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error);
+// The same, and the entry's game is kept beside the table (game-FINGERPRINT.vpg, written
+// atomically before the table is replaced, its end carrying the entry's name and score), under
+// the same lock; kept games whose entries are no longer in the table are removed then. A game
+// that cannot be kept is one line on standard error and costs only the entry's watch mark.
+bool storeScore(const std::string& path, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, const RPLGameRecord* game, std::vector<VPXScoreEntry>& table,
+                std::string& error);
+// The name as the table enters it: "Anonymous" for an empty one, control characters as spaces.
+std::string enteredName(const std::string& name);
 
 // ---- The table ---------------------------------------------------------------------------------
 
@@ -102,6 +112,11 @@ bool scoreTableInvariant();
 void updateScoreTable(const std::string& name, std::int32_t score);
 // Whether the last entry stays only on the screen.
 bool scoreEntryUnsaved();
+// Whether the entry (rank from 0) has its game kept: matched by content when the table was last
+// read or stored (the file may have gone since; readKeptGame says).
+bool scoreEntryHasGame(std::size_t rank);
+// Reads the entry's kept game; false when it is gone, damaged, or no longer the entry's.
+bool readKeptGame(std::size_t rank, RPLGameRecord& game);
 // Inside a scene.
 void drawScoreTable();
 std::vector<VPXScoreEntry> scoreTableEntries();

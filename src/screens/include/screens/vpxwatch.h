@@ -1,0 +1,28 @@
+// Watching the games behind the hall of fame. In the hall of fame each entry whose game is kept
+// (screens/vpxscore.h) shows a small mark; Up and Down pick one of them, Return shows its game on
+// the field (the game played back from its record, with its sounds) under a label naming whose
+// game it is. The game ends by itself at its end, or when the player presses Return or
+// Backspace again, and the hall of fame comes back. Escape opens the menu as anywhere, which
+// pauses the game shown; a left button released in the hall of fame still starts a game.
+//
+// Start-up (after openScore):  openWatch();   Shut-down (before closeScore):  closeWatch();
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+void openWatch();
+void closeWatch();
+bool watchIsOpen();
+
+// Starts watching the kept game of the entry (rank from 0): plays it back from the next
+// GAME_BEGIN and asks the coordinator for it (WATCH_REQUEST). false, and nothing happens, when
+// the entry has no game that reads as its own.
+bool watchEntry(std::size_t rank);
+// Whether a kept game is being shown.
+bool isWatching();
+// The label shown while watching ("Watching NAME (SCORE points)"); empty when not watching.
+std::string watchLabelText();
+// The entry the hall of fame's selection is on (rank from 0), or -1 for none.
+std::int32_t selectedEntry();

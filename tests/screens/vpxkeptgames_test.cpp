@@ -1,0 +1,168 @@
+// The games kept with the hall of fame: stored with their entries under the table's lock, matched
+// to them by content, removed when their entries leave the table, and a damaged or missing one
+// costs only its entry's mark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "screens/vpxscore.h"
+#include "vpxscoreimp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::vector<VPXScoreEntry>;
+
+Entries ten(std::int32_t base = 100) {
+  Entries entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({"Player " + std::to_string(i), base * (10 - i)});
+  return entries;
+}
+
+// A game that ended with score, different from any other made here.
+RPLGameRecord game(std::int32_t score) {
+  static std::uint64_t id = 1;
+  RPLGameRecord record;
+  record.gameVersion = "1.0";
+  record.id = id++;
+  record.randomState = {1, 2, 3};
+  record.beginClock = 1000;
+  record.ticks.push_back(RPLGameTick{10.0f, 20.0f, true, false, 2000});
+  record.ended = true;
+  record.end = RPLGameEnd{1, score, 77, ""};
+  return record;
+}
+
+class KeptGames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vorplex-keptgames-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    table = (fs::path(folder) / "highscores.txt").string();
+    std::string error;
+    ASSERT_TRUE(writeScoreFile(table, ten(), error)) << error;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  Entries store(const std::string& name, std::int32_t score) {
+    Entries result;
+    std::string error;
+    const RPLGameRecord g = game(score);
+    EXPECT_TRUE(storeScore(table, {}, name, score, &g, result, error)) << error;
+    return result;
+  }
+  std::vector<fs::path> gameFiles() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".vpg") files.push_back(entry.path());
+    }
+    return files;
+  }
+  std::string readText(const std::string& path) const {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  std::string folder;
+  std::string table;
+};
+
+// Each stored entry has its game beside the table, found again from the files alone (as after a
+// restart); the table stays two lines an entry; a game leaves with its entry, so there are never
+// more games than entries.
+TEST_F(KeptGames, AGameStaysExactlyAsLongAsItsEntry) {
+  Entries shown = store("Ada", 550);
+  EXPECT_EQ(readText(table), scoreFileText(shown)) << "the table's own format, nothing else in it";
+  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, false);
+  ASSERT_EQ(kept.size(), 10u);
+  const auto ada = std::find(shown.begin(), shown.end(), VPXScoreEntry{"Ada", 550}) - shown.begin();
+  for (std::size_t rank = 0; rank < 10; ++rank) EXPECT_EQ(kept[rank].empty(), rank != static_cast<std::size_t>(ada)) << rank;
+  EXPECT_EQ(fs::path(kept[ada]).filename().string().rfind("game-", 0), 0u);
+
+  // Ten higher entries push Ada out; her game goes with her, and never more than ten are kept.
+  for (int i = 0; i < 10; ++i) {
+    shown = store("Higher " + std::to_string(i), 5000 + i);
+    EXPECT_LE(gameFiles().size(), 10u);
+  }
+  EXPECT_EQ(gameFiles().size(), 10u);
+  kept = vpxscore::matchKeptGames(table, shown, false);
+  for (const std::string& path : kept) EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const VPXScoreEntry& e) { return e.name == "Ada"; }));
+}
+
+// Two entries with the same name and score are two games, one each; a game of another score or
+// another name is no entry's; an empty name is kept as the table enters it.
+TEST_F(KeptGames, EqualNamesAndScoresAreOneGameEach) {
+  store("Ann", 950);
+  store("Ann", 950);
+  Entries shown = store("", 940);
+  // A game of Ann's with another score, put there by hand: it matches nothing and is removed.
+  std::string error;
+  const std::string stray = vpxscore::keepGame(table, game(960), "Ann", 960, error);
+  ASSERT_FALSE(stray.empty()) << error;
+  const std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, true);
+  std::vector<std::string> anns;
+  for (std::size_t rank = 0; rank < shown.size(); ++rank) {
+    if (shown[rank].name == "Ann") anns.push_back(kept[rank]);
+    if (shown[rank].name == "Anonymous") {
+      EXPECT_FALSE(kept[rank].empty());
+    }
+  }
+  ASSERT_EQ(anns.size(), 2u);
+  EXPECT_FALSE(anns[0].empty());
+  EXPECT_FALSE(anns[1].empty());
+  EXPECT_NE(anns[0], anns[1]);
+  EXPECT_FALSE(fs::exists(stray));
+  EXPECT_EQ(gameFiles().size(), 3u);
+}
+
+// A damaged or missing game costs only its entry's mark: the other entries keep theirs, and the
+// damaged file is not taken for a game (nor removed: it is not the program's to lose). Stale
+// temporaries of a killed save go at start-up.
+TEST_F(KeptGames, DamagedOrMissingGamesCostOnlyTheirMark) {
+  store("Bea", 990);
+  Entries shown = store("Cy", 980);
+  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, false);
+  const auto rankOf = [&](const std::string& name) {
+    return std::find_if(shown.begin(), shown.end(), [&](const VPXScoreEntry& e) { return e.name == name; }) - shown.begin();
+  };
+  const std::string bea = kept[rankOf("Bea")];
+  const std::string cy = kept[rankOf("Cy")];
+  {
+    std::fstream file(bea, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(20);
+    file.put('\x5A');
+  }
+  fs::remove(cy);
+  const std::string temporary = bea + ".tmp-AbC123";
+  std::ofstream(temporary) << "half";
+  loadScoreTable(table, table);
+  EXPECT_FALSE(fs::exists(temporary));
+  kept = vpxscore::matchKeptGames(table, shown, true);
+  EXPECT_TRUE(kept[rankOf("Bea")].empty());
+  EXPECT_TRUE(kept[rankOf("Cy")].empty());
+  EXPECT_TRUE(fs::exists(bea));
+  // Storing goes on, with its game.
+  shown = store("Dee", 995);
+  kept = vpxscore::matchKeptGames(table, shown, false);
+  EXPECT_FALSE(kept[rankOf("Dee")].empty());
+}
+
+// A game that cannot be kept (its folder refuses the file) still lets the entry be stored.
+TEST_F(KeptGames, AGameThatCannotBeKeptCostsOnlyItsMark) {
+  RPLGameRecord unended = game(999);
+  unended.ended = false;
+  Entries result;
+  std::string error;
+  EXPECT_TRUE(storeScore(table, {}, "Eve", 999, &unended, result, error)) << error;
+  EXPECT_NE(std::find(result.begin(), result.end(), VPXScoreEntry{"Eve", 999}), result.end());
+  EXPECT_TRUE(gameFiles().empty());
+}
+
+}  // namespace
