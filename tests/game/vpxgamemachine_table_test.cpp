@@ -230,6 +230,8 @@ TEST_P(MachineSilenceTest, EventsWithoutARowDoNothing) {
     const bool hasRow = std::any_of(ROWS.begin(), ROWS.end(),
                                     [&](const Row& row) { return row.from == from && row.event == event; });
     if (hasRow) continue;
+    // GAME_END stops a watched kept game from any state; the watching tests hold those rows.
+    if (event == VPXEventIDs::GAME_END) continue;
     SCOPED_TRACE(event);
     const Snapshot before = snapshot();
     deliver(event);

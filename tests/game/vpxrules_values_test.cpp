@@ -318,9 +318,11 @@ TEST_F(RulesTest, TheTickWorksThroughItsStepsInOrder) {
   // Labels and explosions born in the contacts age in the same tick (they advance after them).
   ASSERT_FALSE(game().labels.empty());
   EXPECT_EQ(game().labels.back()->text(), "100");
-  EXPECT_FLOAT_EQ(game().labels.back()->age(), static_cast<float>(dt));
+  // The game reads its clock in whole microseconds (what a kept game records), so a tick of 1/60 s
+  // is 16667 us.
+  EXPECT_NEAR(game().labels.back()->age(), dt, 1e-6);
   ASSERT_EQ(game().explosions.size(), 2u);
-  EXPECT_DOUBLE_EQ(game().explosions.back()->age(), dt);
+  EXPECT_NEAR(game().explosions.back()->age(), dt, 1e-6);
   // The shield and the clip turn to this tick's aim.
   EXPECT_FLOAT_EQ(game().shield->circle().angle(), static_cast<float>(-PI / 2.0));
   EXPECT_NEAR(sameTurn(angleOf(game().clipRotation->matrix()), -PI / 2.0), 0.0, 1e-6);
