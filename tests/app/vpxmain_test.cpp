@@ -221,8 +221,8 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   // graphics and before the sounds, and closes right after the sounds and before the graphics.
   const std::vector<bool> expectedSwitch = {
       false, false, false, false,                          // before the platform, events, input, graphics
-      true,  true,  true,  true,  true, true, true, true,  // before sounds .. gamepad
-      true,  true,  true,  true,  true, true, true, true,  // before closing gamepad .. sounds
+      true,  true,  true,  true,  true, true, true, true, true,  // before sounds .. gamepad
+      true,  true,  true,  true,  true, true, true, true, true,  // before closing gamepad .. sounds
       false, false, false, false,                          // before closing graphics, input, events, platform
   };
   EXPECT_EQ(switchOpenBefore, expectedSwitch);
