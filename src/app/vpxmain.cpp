@@ -198,6 +198,14 @@ void VPXReportServices::minimiseWindow() {
 }
 
 void VPXReportServices::showMessageBox(const char* caption, const std::string& text) {
+  // With no display named there is nobody to see a box, and the report is on standard error
+  // already. SDL would still fork a child of this many-threaded process to try, and a child
+  // that inherits a lock some other thread held at that moment waits on it for ever.
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text.c_str(), nullptr);
 }
 
