@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rplbytes.h"
 #include "rpl/rplchunks.h"
 #include "rpl/rplformat.h"
 
@@ -15,90 +16,10 @@ enum TickParts : std::uint8_t { AIM_PART = 0x01, FIRE_PART = 0x02, PAUSED_PART =
 
 constexpr std::size_t TICKS_PER_CHUNK = 8192;  // at most 14 bytes each: far below a chunk's limit
 
-std::uint64_t zigzag(std::int64_t value) {
-  return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-}
-std::int64_t unzigzag(std::uint64_t value) {
-  return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
-}
+using rplbytes::Reader;
+using rplbytes::Writer;
 
-struct Writer {
-  std::vector<std::uint8_t> out;
-  void byte(std::uint8_t value) { out.push_back(value); }
-  void fixed(std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-  void varint(std::uint64_t value) {
-    while (value >= 0x80) {
-      byte(static_cast<std::uint8_t>(value | 0x80));
-      value >>= 7;
-    }
-    byte(static_cast<std::uint8_t>(value));
-  }
-  void real(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    fixed(bits, 4);
-  }
-  void bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
-  }
-};
-
-// After the first failure every read answers zero and failed() holds.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : mBytes(bytes) {}
-  bool failed() const { return mFailed; }
-  bool atEnd() const { return mAt == mBytes.size(); }
-  std::size_t remaining() const { return mBytes.size() - mAt; }
-  std::uint8_t byte() {
-    if (mFailed || mAt >= mBytes.size()) return fail();
-    return mBytes[mAt++];
-  }
-  std::uint64_t fixed(int size) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value |= std::uint64_t{byte()} << (8 * i);
-    return mFailed ? 0 : value;
-  }
-  std::uint64_t varint() {
-    std::uint64_t value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const std::uint8_t b = byte();
-      if (mFailed) return 0;
-      value |= std::uint64_t{b & 0x7Fu} << shift;
-      if (!(b & 0x80)) return value;
-    }
-    return fail();
-  }
-  float real() {
-    const auto bits = static_cast<std::uint32_t>(fixed(4));
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  std::span<const std::uint8_t> take(std::size_t size) {
-    if (mFailed || remaining() < size) {
-      fail();
-      return {};
-    }
-    auto part = mBytes.subspan(mAt, size);
-    mAt += size;
-    return part;
-  }
-
- private:
-  std::uint8_t fail() {
-    mFailed = true;
-    return 0;
-  }
-  std::span<const std::uint8_t> mBytes;
-  std::size_t mAt = 0;
-  bool mFailed = false;
-};
-
-void appendChunk(std::vector<std::uint8_t>& file, const Writer& payload) { rplAppendChunk(file, payload.out); }
+void appendChunk(std::vector<std::uint8_t>& file, const Writer& payload) { rplAppendChunk(file, payload.result()); }
 
 bool validAim(float value) {
   return std::isfinite(value) && std::fabs(value) <= RPL_GAME_MAX_AIM;
@@ -116,7 +37,7 @@ std::vector<std::uint8_t> writeGameRecord(const RPLGameRecord& record) {
   head.fixed(RPL_GAME_FORMAT_VERSION, 2);
   head.byte(static_cast<std::uint8_t>(record.gameVersion.size()));
   head.bytes(record.gameVersion.data(), record.gameVersion.size());
-  std::vector<std::uint8_t> file = std::move(head.out);
+  std::vector<std::uint8_t> file = std::move(head.result());
 
   Writer start;
   start.byte(START_CHUNK);
@@ -155,7 +76,7 @@ std::vector<std::uint8_t> writeGameRecord(const RPLGameRecord& record) {
     Writer end;
     end.byte(END_CHUNK);
     end.varint(static_cast<std::uint64_t>(record.end.ticks));
-    end.varint(zigzag(record.end.score));
+    end.signedVarint(record.end.score);
     end.fixed(record.end.fieldHash, 8);
     const std::size_t nameSize = std::min(record.end.name.size(), RPL_GAME_MAX_NAME);
     end.byte(static_cast<std::uint8_t>(nameSize));
@@ -240,7 +161,7 @@ RPLGameReadResult readGameRecord(std::span<const std::uint8_t> bytes, const std:
     } else if (kind == END_CHUNK) {
       record.ended = true;
       const std::uint64_t ticks = in.varint();
-      const std::int64_t score = unzigzag(in.varint());
+      const std::int64_t score = in.signedVarint();
       record.end.fieldHash = in.fixed(8);
       const std::size_t nameSize = in.byte();
       const auto name = in.take(nameSize);

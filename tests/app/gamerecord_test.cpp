@@ -75,11 +75,7 @@ class PlayedGame : public ProgramTest {
     for (int i = 0; i < n; ++i) step();
   }
   void step() {
-    beginFrame();
-    const bool down = isMouseButtonDown(SILMouse::LEFT_BUTTON);
-    if (down != lastDown) post(down ? VPXEventIDs::MOUSE_BUTTON_DOWN : VPXEventIDs::MOUSE_BUTTON_UP);
-    lastDown = down;
-    eca::tick(FRAME);
+    frameWithLeftButton();
     for (int sample : samplesPlayed()) {
       if (sample == FIRE_GUN_SAMPLE) ++facts.shots;
       if (sample == RED_PILL_SAMPLE || sample == GREEN_PILL_SAMPLE || sample == YELLOW_PILL_SAMPLE) ++facts.pills;
@@ -129,7 +125,6 @@ class PlayedGame : public ProgramTest {
   }
 
   std::unique_ptr<VirtualPad> pad;
-  bool lastDown = false;
   bool open = false;
   GameFacts facts;
 };

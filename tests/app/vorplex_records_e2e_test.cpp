@@ -68,41 +68,31 @@ std::map<std::string, std::string> environmentFor(const Folder& home) {
   return {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}};
 }
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-  std::string error;
-};
-
-Outcome run(const e2e::VirtualScreen& screen, const Folder& home, const std::vector<std::string>& argv,
-            double timeout) {
+e2e::Finished run(const e2e::VirtualScreen& screen, const Folder& home, const std::vector<std::string>& argv,
+                  double timeout) {
   e2e::Program game(screen, argv, environmentFor(home));
-  Outcome outcome;
-  outcome.status = game.wait(timeout);
-  outcome.output = game.standardOutput();
-  outcome.error = game.standardError();
-  return outcome;
+  return e2e::finish(game, timeout);
 }
 
-// Starts a game with the button's release, aims about and fires a few shots: some seconds of play.
-void play(e2e::Desktop& desktop) {
-  desktop.mouseDown(1);
-  e2e::pause(0.3);
-  desktop.mouseUp(1);
-  e2e::pause(1.0);
-  for (int shot = 0; shot < 6; ++shot) {
-    desktop.mouseMoveRelative(shot % 2 ? 40 : -30, shot % 3 ? -25 : 35);
-    e2e::pause(0.2);
-    desktop.mouseDown(1);
-    e2e::pause(0.3);
-    desktop.mouseUp(1);
-    e2e::pause(0.3);
+// A recording program in its window, focused, a second after the window showed; id is empty
+// when no window came.
+struct RecordingOnScreen {
+  e2e::Program game;
+  e2e::Desktop desktop;
+  std::string id;
+  RecordingOnScreen(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record)
+      : game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()}, environmentFor(home)),
+        desktop(screen),
+        id(desktop.findWindow("Vorplex 1.0")) {
+    if (id.empty()) return;
+    desktop.focus(id);
+    e2e::pause(1.0);
   }
-}
+};
 
 // What the replay of a record cut short says: the line of where it ended, status 1.
 void expectReplaysToItsCut(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
-  const Outcome replayed = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()}, 300.0);
+  const e2e::Finished replayed = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()}, 300.0);
   EXPECT_EQ(replayed.status, 1) << replayed.error;
   EXPECT_THAT(replayed.output, MatchesRegex("replay: frames=[1-9][0-9]* score=-?[0-9]+ field=[0-9a-f]{16}\n"));
   EXPECT_THAT(replayed.error, MatchesRegex("vorplex: the record " + record.string() +
@@ -152,7 +142,7 @@ TEST(VorplexRecords, HostilePlacesAreRefusedAtOnceWithOneLine) {
   }
   for (const Case& c : cases) {
     const std::string verb = std::string(c.mode) == "--replay" ? "replay" : "record to";
-    const Outcome outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", c.mode, c.path.string()}, 20.0);
+    const e2e::Finished outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", c.mode, c.path.string()}, 20.0);
     EXPECT_EQ(outcome.status, 1) << c.mode << " " << c.path << " (a hang shows as -1)";
     EXPECT_EQ(outcome.error, "vorplex: cannot " + verb + " " + c.path.string() + ": " + c.reason + "\n");
     EXPECT_EQ(outcome.output, "");
@@ -174,7 +164,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
     record.frames[3].messages.push_back(RPLMessage{RPLMessage::KEY_DOWN, key, 0, 0});
     const fs::path path = home.path / ("key-" + std::to_string(key) + ".vpr");
     writeBytes(path, writeRecord(record));
-    const Outcome outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", path.string()}, 20.0);
+    const e2e::Finished outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", path.string()}, 20.0);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.error, "vorplex: cannot replay " + path.string() + ": frame 3: a key message with key id " +
                                  std::to_string(key) + ", which no keyboard gives\n");
@@ -184,7 +174,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
   for (std::size_t i = 1; i < record.frames.size(); ++i) record.frames[i].graphicsState = 4;
   const fs::path down = home.path / "down.vpr";
   writeBytes(down, writeRecord(record));
-  const Outcome outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", down.string()}, 30.0);
+  const e2e::Finished outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", down.string()}, 30.0);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_THAT(outcome.error, MatchesRegex("vorplex: the replay of " + down.string() +
                                           " did not follow the record \\(frame 1: .*\\)\n"));
@@ -195,7 +185,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
   record.scoreTable = "Ada\nnot a score\n";
   const fs::path damaged = home.path / "damaged-table.vpr";
   writeBytes(damaged, writeRecord(record));
-  const Outcome table = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", damaged.string()}, 120.0);
+  const e2e::Finished table = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", damaged.string()}, 120.0);
   EXPECT_THAT(table.error, HasSubstr("the hall of fame recorded in " + damaged.string() + " is damaged"));
   EXPECT_THAT(table.error, testing::Not(HasSubstr("vorplex-replay-")));
 }
@@ -205,13 +195,10 @@ TEST(VorplexRecords, ARecordingKilledMidGameReplaysToWhereItWasCut) {
   const fs::path record = home.path / "killed.vpr";
   e2e::VirtualScreen screen(1024, 768);
   {
-    e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()}, environmentFor(home));
-    e2e::Desktop desktop(screen);
-    const std::string id = desktop.findWindow("Vorplex 1.0");
-    ASSERT_FALSE(id.empty()) << game.standardError();
-    desktop.focus(id);
-    e2e::pause(1.0);
-    play(desktop);
+    RecordingOnScreen recording(screen, home, record);
+    ASSERT_FALSE(recording.id.empty()) << recording.game.standardError();
+    e2e::Program& game = recording.game;
+    e2e::startAndShoot(recording.desktop);
     // More than a second after the last input: the chunks holding it are on disk.
     e2e::pause(1.5);
     ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
@@ -236,15 +223,12 @@ TEST(VorplexRecords, ADiskThatFillsDuringPlayIsSaidAtOnceAndKeepsWhatWasWritten)
   const fs::path record = disk.path / "full.vpr";
   e2e::VirtualScreen screen(1024, 768);
   {
-    e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()}, environmentFor(home));
-    e2e::Desktop desktop(screen);
-    const std::string id = desktop.findWindow("Vorplex 1.0");
-    ASSERT_FALSE(id.empty()) << game.standardError();
-    desktop.focus(id);
-    e2e::pause(1.0);
+    RecordingOnScreen recording(screen, home, record);
+    ASSERT_FALSE(recording.id.empty()) << recording.game.standardError();
+    e2e::Program& game = recording.game;
     bool said = false;
     for (int round = 0; round < 6 && !said; ++round) {
-      play(desktop);
+      e2e::startAndShoot(recording.desktop);
       said = game.standardError().find("No space left on device") != std::string::npos;
     }
     ASSERT_TRUE(said) << game.standardError();
@@ -253,7 +237,7 @@ TEST(VorplexRecords, ADiskThatFillsDuringPlayIsSaidAtOnceAndKeepsWhatWasWritten)
                 MatchesRegex("vorplex: cannot record to " + record.string() +
                              ": No space left on device; the record keeps what was written before and replays up "
                              "to there\n"));
-    desktop.closeWindow(id);
+    recording.desktop.closeWindow(recording.id);
     EXPECT_EQ(game.wait(20.0), 1);
   }
   const RPLReadResult read = readRecord(fileBytes(record), "1.0");
@@ -294,7 +278,7 @@ TEST(VorplexRecords, AControllerSessionReplaysToTheSameScoreAndField) {
   EXPECT_TRUE(std::any_of(read.record.frames.begin(), read.record.frames.end(),
                           [](const RPLFrame& f) { return f.devices.controller.buttons != 0; }))
       << "the controller's buttons are in the record";
-  const Outcome replayed = run(screen, home, {VORPLEX_PROGRAM, "--replay", record.string()}, 400.0);
+  const e2e::Finished replayed = run(screen, home, {VORPLEX_PROGRAM, "--replay", record.string()}, 400.0);
   EXPECT_EQ(replayed.status, 0) << replayed.error;
   EXPECT_EQ(replayed.output, "replay: " + recorded + "\n");
 }

@@ -60,36 +60,10 @@ void recordSession(const e2e::VirtualScreen& screen, const Folder& home, const f
   ASSERT_TRUE(fs::exists(record));
 }
 
-struct Replayed {
-  int status = -1;
-  std::string output;
-  std::string error;
-};
-
-Replayed replay(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
+e2e::Finished replay(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
   e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()},
                     {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}});
-  Replayed result;
-  result.status = game.wait(300.0);
-  result.output = game.standardOutput();
-  result.error = game.standardError();
-  return result;
-}
-
-// Start a game with the button's release, aim about and fire a few shots.
-void startAndShoot(e2e::Desktop& desktop) {
-  desktop.mouseDown(1);
-  e2e::pause(0.3);
-  desktop.mouseUp(1);
-  e2e::pause(1.0);
-  for (int shot = 0; shot < 6; ++shot) {
-    desktop.mouseMoveRelative(shot % 2 ? 40 : -30, shot % 3 ? -25 : 35);
-    e2e::pause(0.2);
-    desktop.mouseDown(1);
-    e2e::pause(0.3);
-    desktop.mouseUp(1);
-    e2e::pause(0.3);
-  }
+  return e2e::finish(game, 300.0);
 }
 
 TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
@@ -102,7 +76,7 @@ TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
   const fs::path record = home.path / "short.vpr";
   e2e::VirtualScreen screen(1024, 768);
   recordSession(screen, home, record, [](e2e::Desktop& desktop, const std::string&) {
-    startAndShoot(desktop);
+    e2e::startAndShoot(desktop);
     // Some typing and the menu opened and closed on the way.
     desktop.type("ab");
     desktop.key("Escape");
@@ -114,8 +88,8 @@ TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
   EXPECT_LT(fs::file_size(record), 200u * 1024u);
 
   const std::string before = fileText(table);
-  const Replayed first = replay(screen, home, record);
-  const Replayed second = replay(screen, home, record);
+  const e2e::Finished first = replay(screen, home, record);
+  const e2e::Finished second = replay(screen, home, record);
   EXPECT_EQ(first.status, 0) << first.error;
   EXPECT_EQ(second.status, 0) << second.error;
   EXPECT_THAT(first.output, MatchesRegex("replay: frames=[1-9][0-9]* score=[0-9]+ field=[0-9a-f]{16}\n"));
@@ -132,7 +106,7 @@ TEST(VorplexReplay, DamagedAndForeignRecordsAreRefusedWithTheirReason) {
     std::ofstream file(foreign);
     file << TABLE;
   }
-  Replayed refused = replay(screen, home, foreign);
+  e2e::Finished refused = replay(screen, home, foreign);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.error, "vorplex: cannot replay " + foreign.string() + ": not a Vorplex record\n");
   EXPECT_EQ(refused.output, "");
@@ -168,7 +142,7 @@ TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
     Folder home("golden-full");
     std::ofstream(home.path / "vorplex" / "highscores.txt") << TABLE;
     recordSession(screen, home, fs::path(folder) / "full-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
-      startAndShoot(desktop);
+      e2e::startAndShoot(desktop);
       // Nobody defends the tower any more; the name entry comes when the shield is spent.
       e2e::pause(200.0);
       desktop.type("Rex");
@@ -181,7 +155,7 @@ TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
     // Shots and the menu, closed in the middle of a game.
     Folder home("golden-short");
     recordSession(screen, home, fs::path(folder) / "short-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
-      startAndShoot(desktop);
+      e2e::startAndShoot(desktop);
       desktop.key("Escape");
       e2e::pause(0.5);
       desktop.key("Down");

@@ -31,11 +31,7 @@ class GamepadTest : public ProgramTest {
 
   // One pass of the main loop, the left button's events included.
   void step() {
-    beginFrame();
-    const bool down = isMouseButtonDown(SILMouse::LEFT_BUTTON);
-    if (down != lastDown) post(down ? VPXEventIDs::MOUSE_BUTTON_DOWN : VPXEventIDs::MOUSE_BUTTON_UP);
-    lastDown = down;
-    eca::tick(FRAME);
+    frameWithLeftButton();
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) step();
@@ -69,7 +65,6 @@ class GamepadTest : public ProgramTest {
   }
 
   std::unique_ptr<VirtualPad> pad;
-  bool lastDown = false;
 };
 
 TEST_F(GamepadTest, TheRightStickAimsAtTheFieldsEdgeAndTheCrosshairStaysWhenItRests) {

@@ -103,6 +103,25 @@ class GameTest : public ::testing::Test {
 
   VPXGameModule& game() { return gameModule(); }
 
+  // Objects placed on the field by hand, as the game would make them, and a clip of two shells.
+  VPXBlob* addBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity = {}) {
+    game().blobs.emplace_back(createBlob(sizeID, colorID, position, velocity));
+    return game().blobs.back().get();
+  }
+  VPXBullet* addBullet(std::int32_t colorID, SPLVector position, SPLVector velocity) {
+    game().bullets.emplace_back(createBullet(colorID, position, velocity));
+    return game().bullets.back().get();
+  }
+  VPXPill* addPill(std::int32_t effectID, SPLVector position, SPLVector velocity = {}) {
+    game().pills.emplace_back(createPill(effectID, position, velocity));
+    return game().pills.back().get();
+  }
+  void setClip(std::int32_t front, std::int32_t back) {
+    emptyClip();
+    game().clip.emplace_back(new VPXShell(front));
+    game().clip.emplace_back(new VPXShell(back));
+  }
+
   TMEManualClock clock;
   TMEScopedClock* installed = nullptr;
 };

@@ -13,23 +13,6 @@ class ContactTest : public GameTest {
     samplesPlayed();
   }
 
-  VPXBlob* addBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity = {}) {
-    game().blobs.emplace_back(createBlob(sizeID, colorID, position, velocity));
-    return game().blobs.back().get();
-  }
-  VPXBullet* addBullet(std::int32_t colorID, SPLVector position, SPLVector velocity) {
-    game().bullets.emplace_back(createBullet(colorID, position, velocity));
-    return game().bullets.back().get();
-  }
-  VPXPill* addPill(std::int32_t effectID, SPLVector position, SPLVector velocity = {}) {
-    game().pills.emplace_back(createPill(effectID, position, velocity));
-    return game().pills.back().get();
-  }
-  void setClip(std::int32_t front, std::int32_t back) {
-    emptyClip();
-    game().clip.emplace_back(new VPXShell(front));
-    game().clip.emplace_back(new VPXShell(back));
-  }
   // The blobs appended after the first n.
   std::vector<VPXBlob*> blobsAfter(std::size_t n) {
     std::vector<VPXBlob*> out;

@@ -25,23 +25,6 @@ class RulesTest : public GameTest {
     post(eventID);
     eca::tick(FRAME);
   }
-  VPXBlob* addBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity = {}) {
-    game().blobs.emplace_back(createBlob(sizeID, colorID, position, velocity));
-    return game().blobs.back().get();
-  }
-  VPXBullet* addBullet(std::int32_t colorID, SPLVector position, SPLVector velocity) {
-    game().bullets.emplace_back(createBullet(colorID, position, velocity));
-    return game().bullets.back().get();
-  }
-  VPXPill* addPill(std::int32_t effectID, SPLVector position, SPLVector velocity = {}) {
-    game().pills.emplace_back(createPill(effectID, position, velocity));
-    return game().pills.back().get();
-  }
-  void setClip(std::int32_t front, std::int32_t back) {
-    emptyClip();
-    game().clip.emplace_back(new VPXShell(front));
-    game().clip.emplace_back(new VPXShell(back));
-  }
   // A copy of the game's random tool as it is now: drawing from it in the order the rules fix
   // must give what the game drew.
   std::unique_ptr<RNDTool> twin() {

@@ -317,6 +317,29 @@ void pause(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+void startAndShoot(Desktop& desktop) {
+  desktop.mouseDown(1);
+  pause(0.3);
+  desktop.mouseUp(1);
+  pause(1.0);
+  for (int shot = 0; shot < 6; ++shot) {
+    desktop.mouseMoveRelative(shot % 2 ? 40 : -30, shot % 3 ? -25 : 35);
+    pause(0.2);
+    desktop.mouseDown(1);
+    pause(0.3);
+    desktop.mouseUp(1);
+    pause(0.3);
+  }
+}
+
+Finished finish(Program& program, double timeoutSeconds) {
+  Finished finished;
+  finished.status = program.wait(timeoutSeconds);
+  finished.output = program.standardOutput();
+  finished.error = program.standardError();
+  return finished;
+}
+
 bool waitFor(const std::function<bool()>& condition, double timeoutSeconds, double intervalSeconds) {
   auto deadline = Clock::now() +
                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));

@@ -94,6 +94,16 @@ class Program {
   std::string mErrorPath;
 };
 
+// How a program ended and what it said: status as Program::wait answers it.
+struct Finished {
+  int status = -1;
+  std::string output;
+  std::string error;
+};
+
+// Waits for the program's end (at most timeoutSeconds) and collects what it said.
+Finished finish(Program& program, double timeoutSeconds);
+
 // The desktop of a virtual screen, as a player would drive it.
 class Desktop {
  public:
@@ -133,6 +143,10 @@ class Desktop {
 
 // A short pause between input steps, so that the program's frames see them apart.
 void pause(double seconds = 0.2);
+
+// Some seconds of play: starts a game with the left button's release, then aims about and fires
+// six shots.
+void startAndShoot(Desktop& desktop);
 
 // Polls condition until it holds or the timeout passes; answers whether it held.
 bool waitFor(const std::function<bool()>& condition, double timeoutSeconds, double intervalSeconds = 0.05);

@@ -109,6 +109,15 @@ class ProgramTest : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
+  // A pass in which the left button's changes also arrive as the window posts them, for players
+  // that press it through the input library alone (a controller's trigger, the headless mouse).
+  void frameWithLeftButton() {
+    beginFrame();
+    const bool down = isMouseButtonDown(SILMouse::LEFT_BUTTON);
+    if (down != leftButtonWasDown) post(down ? VPXEventIDs::MOUSE_BUTTON_DOWN : VPXEventIDs::MOUSE_BUTTON_UP);
+    leftButtonWasDown = down;
+    eca::tick(FRAME);
+  }
   // Presses the keys one frame apart.
   void keys(const std::vector<std::int32_t>& keyIDs) {
     for (std::int32_t key : keyIDs) {
@@ -142,4 +151,5 @@ class ProgramTest : public ::testing::Test {
   TMEManualClock clock;
   TMEScopedClock* installed = nullptr;
   std::string dataHome;
+  bool leftButtonWasDown = false;
 };
