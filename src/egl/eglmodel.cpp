@@ -26,6 +26,7 @@ void EGLTextureImp::setImage(const EGLImage& image) {
   DBG_ASSERT(isChanging());
   mImage = image;
   mTexelsOnDevice = false;
+  mImageIsDeviceCopy = false;
   mColumnCount = mImage.columnCount();
   mRowCount = mImage.rowCount();
 }
@@ -36,6 +37,7 @@ const EGLImage& EGLTextureImp::image() const {
 }
 
 void EGLTextureImp::handTexelsToDevice() {
+  mImageIsDeviceCopy = false;
   if (!mCore.backEnd().givesTexelsBack() || (std::endian::native != std::endian::little)) return;
   mImage = EGLImage();
   mTexelsOnDevice = true;
@@ -51,6 +53,7 @@ void EGLTextureImp::bringTexelsBack() const {
   }
   mImage = std::move(image);
   mTexelsOnDevice = false;
+  mImageIsDeviceCopy = true;
 }
 
 void EGLTextureImp::forgetTexels() {
@@ -123,6 +126,7 @@ void EGLTextureImp::closeResource(const EGLKey*) {
   DBG_ASSERT(!isChanging());
   // The device closes but the texture stays: its picture must outlive the device copy.
   if (mTexelsOnDevice) bringTexelsBack();
+  mImageIsDeviceCopy = false;
   if (d3D8TextureIsOpen()) mCore.backEnd().releaseTexture(mDeviceTexture);
   mDeviceTexture = 0;
   mDeviceWidth = 0;
@@ -130,6 +134,9 @@ void EGLTextureImp::closeResource(const EGLKey*) {
 }
 
 void EGLTextureImp::switchOn(const EGLKey*) {
+  // Texels read back only to be looked at (the font sheet is measured once) go again once the
+  // texture draws: the device still holds the same picture.
+  if (mImageIsDeviceCopy) handTexelsToDevice();
   mCore.backEnd().setTexture(mDeviceTexture);
 }
 void EGLTextureImp::switchOff(const EGLKey*) {

@@ -50,6 +50,7 @@ class EGLTextureImp final : public EGLTexture {
   EGLCore& mCore;
   mutable EGLImage mImage;  // empty while the texels are on the device alone
   mutable bool mTexelsOnDevice = false;
+  mutable bool mImageIsDeviceCopy = false;  // mImage was read back from the device, unchanged since
   std::int32_t mColumnCount;  // the picture's size, whether its texels are here or on the device
   std::int32_t mRowCount;
   EGLHandle mDeviceTexture = 0;

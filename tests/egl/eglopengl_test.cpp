@@ -393,6 +393,11 @@ TEST_F(OpenGL, ATexturesImageSurvivesOnTheDeviceAndThroughAClose) {
   EXPECT_EQ(texture->columnCount(), 8);
   EXPECT_EQ(texture->rowCount(), 8);
   EXPECT_EQ(texture->image().texels(), image.texels());
+  // Looked at, then drawn with: the copy that came back goes again, and comes back once more.
+  const EGLImage shown = frame(BLACK, {rectangle({99.5f, 99.5f}, {163.5f, 163.5f}, {WHITE}, texture)});
+  const EGLColor corner = image.texel(0, 0);
+  EXPECT_EQ(shown.texel(102, 102), EGLColor(0xFFu, corner.red(), corner.green(), corner.blue()));
+  EXPECT_EQ(texture->image().texels(), image.texels());
 
   egl->close();
   EXPECT_EQ(texture->image().texels(), image.texels()) << "brought back before the device went";
