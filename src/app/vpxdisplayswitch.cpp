@@ -7,24 +7,21 @@
 DBG_SOURCE("vpxdisplayswitch");
 
 namespace {
-std::int32_t fLastFullScreenDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID;
 VPXDisplaySwitchHandler* fHandler = nullptr;
 
 constexpr std::int32_t F11_KEY = EGCKeyIDs::F1_KEY + 10;
 }  // namespace
 
 void switchDisplayMode() {
-  const std::int32_t current = currentDeviceID();
-  if (VPXDevices::WINDOW_DEVICE_ID == current) {
-    changeDevice(fLastFullScreenDeviceID);
+  if (VPXDevices::WINDOW_DEVICE_ID == currentDeviceID()) {
+    changeDevice(lastScreenDeviceID());
   } else {
-    fLastFullScreenDeviceID = current;
     changeDevice(VPXDevices::WINDOW_DEVICE_ID);
   }
 }
 
 std::int32_t lastFullScreenDeviceID() {
-  return fLastFullScreenDeviceID;
+  return lastScreenDeviceID();
 }
 
 bool VPXDisplaySwitchHandler::onKeyDown(EGCWindow*, std::int32_t keyID) {

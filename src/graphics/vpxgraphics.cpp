@@ -61,6 +61,7 @@ EGL* fEGL = nullptr;
 EGCWindow* fWindow = nullptr;
 EGLDevice* fCurrentDevice = nullptr;
 std::int32_t mDeviceID = 0;
+std::int32_t fLastScreenDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID;
 std::map<std::int32_t, EGLTexture*> fTextures;
 std::map<std::int32_t, EGLSpriteType*> fSpriteTypes;
 std::map<std::int32_t, EGLFont*> fFonts;
@@ -85,6 +86,7 @@ void openDeviceFor(std::int32_t deviceID) {
   fEGL->open(device);
   fCurrentDevice = device;
   mDeviceID = deviceID;
+  if (VPXDevices::WINDOW_DEVICE_ID != deviceID) fLastScreenDeviceID = deviceID;
 }
 
 void openTextures() {
@@ -232,6 +234,8 @@ void openGraphics(EGL* egl, EGCWindow* window, std::int32_t deviceID) {
   DBG_ASSERT(egl);
   fEGL = egl;
   fWindow = window;
+  // Each opening starts afresh: a mode an earlier opening chose is not this one's to go back to.
+  fLastScreenDeviceID = VPXDevices::MEDIUM_RESOLUTION_ID;
   if (VPXDevices::WINDOW_DEVICE_ID == deviceID) placeWindowForWindowedMode();
   openDeviceFor(deviceID);
   DBG_ASSERT(deviceIsOpen());
@@ -308,6 +312,10 @@ EGLDevice* currentDevice() {
 
 std::int32_t currentDeviceID() {
   return mDeviceID;
+}
+
+std::int32_t lastScreenDeviceID() {
+  return fLastScreenDeviceID;
 }
 
 EGL* graphicsEGL() {

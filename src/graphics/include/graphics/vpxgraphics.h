@@ -152,6 +152,9 @@ bool spaceIsOpen();
 EGLDevice* currentDevice();
 // The VPXDevices id last opened.
 std::int32_t currentDeviceID();
+// The full-screen VPXDevices id last opened since the set-up opened; the medium resolution
+// until one has been.
+std::int32_t lastScreenDeviceID();
 // The EGL the set-up was opened on (null before).
 EGL* graphicsEGL();
 // The world: -800 .. 800 by -600 .. 600, origin at the centre, y up. Null before opening.
