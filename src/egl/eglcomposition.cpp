@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "dbg/dbg.h"
+#include "eglglcheck.h"
 
 DBG_SOURCE("eglopengl");
-
-namespace {
-
-void checkGL(const char* what) {
-  const GLenum error = glGetError();
-  if (GL_NO_ERROR != error) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-    DBG_FAIL_TEXT(std::string(what) + " failed with OpenGL error " + code + ".");
-  }
-}
-
-}  // namespace
 
 EGLRectangle letterbox(int width, int height) {
   EGLRectangle result;

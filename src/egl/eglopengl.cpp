@@ -23,6 +23,7 @@
 #include "dbg/dbg.h"
 #include "eglbatch.h"
 #include "eglcomposition.h"
+#include "eglglcheck.h"
 #include "eglcore.h"
 #include "eglpacing.h"
 
@@ -100,15 +101,6 @@ void main() {
 
 [[noreturn]] void failSDL(const char* what) {
   DBG_FAIL_TEXT(std::string(what) + ": " + SDL_GetError());
-}
-
-void checkGL(const char* what) {
-  const GLenum error = glGetError();
-  if (GL_NO_ERROR != error) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-    DBG_FAIL_TEXT(std::string(what) + " failed with OpenGL error " + code + ".");
-  }
 }
 
 GLenum blendFactor(EGLBlendFactor factor) {
@@ -693,6 +685,16 @@ EGLOpenGLBackEnd& openGLBackEnd(EGL* egl) {
 }
 
 }  // namespace
+
+void checkGL(const char* what) {
+  const GLenum error = glGetError();
+  if (GL_NO_ERROR != error) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
+    DBG_FAIL_TEXT(std::string(what) + " failed with OpenGL error " + code + ".");
+  }
+}
+
 
 std::unique_ptr<EGLBackEnd> makeOpenGLBackEnd(void* windowHandle) {
   DBG_ASSERT("Valid window handle pointer." && windowHandle);

@@ -105,29 +105,26 @@ std::vector<std::uint8_t> encodeSoundFont(const SoundFont& font) {
   });
   Bytes phdr, pbag, pmod, pgen;
   std::uint16_t presetBags = 0, presetGens = 0;
-  for (const SoundFontPreset& p : presets) {
-    putName(phdr, p.name, 20);
-    put16(phdr, static_cast<std::uint32_t>(p.program));
-    put16(phdr, static_cast<std::uint32_t>(p.bank));
+  // A preset's header and its bag; the list ends with the terminal "EOP" one, which points past
+  // the last bag and generator.
+  auto putPreset = [&](const std::string& name, std::int32_t program, std::int32_t bank) {
+    putName(phdr, name, 20);
+    put16(phdr, static_cast<std::uint32_t>(program));
+    put16(phdr, static_cast<std::uint32_t>(bank));
     put16(phdr, presetBags);
     put32(phdr, 0);
     put32(phdr, 0);
     put32(phdr, 0);
     put16(pbag, presetGens);
     put16(pbag, 0);
+  };
+  for (const SoundFontPreset& p : presets) {
+    putPreset(p.name, p.program, p.bank);
     ++presetBags;
     putGen(pgen, {GEN_INSTRUMENT, static_cast<std::int16_t>(p.instrument)});
     ++presetGens;
   }
-  putName(phdr, "EOP", 20);
-  put16(phdr, 0);
-  put16(phdr, 0);
-  put16(phdr, presetBags);
-  put32(phdr, 0);
-  put32(phdr, 0);
-  put32(phdr, 0);
-  put16(pbag, presetGens);
-  put16(pbag, 0);
+  putPreset("EOP", 0, 0);
   pmod.assign(10, 0);
   putGen(pgen, {0, 0});
 
