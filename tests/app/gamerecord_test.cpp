@@ -431,7 +431,7 @@ TEST(GameRecordVerify, ANameThatWouldWriteToTheTerminalIsRefusedAndEscaped) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("verified:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.rfind("vorplex: cannot verify ", 0), std::string::npos) << "no line of the file's own: " << run.err;
   }
   fs::remove_all(folder);
 }

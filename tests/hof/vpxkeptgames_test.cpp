@@ -185,7 +185,7 @@ TEST_F(KeptGames, TheGamesOfATablePutAsideStay) {
   ASSERT_EQ(before.size(), 2u);
   // Damaged: a score that is not a number in its last record; the first records still read.
   std::string text = readText(table);
-  text.replace(text.rfind("100\n"), 4, "lots\n");
+  text.replace(text.rfind('\n', text.size() - 2) + 1, std::string::npos, "lots\n");
   std::ofstream(table, std::ios::binary | std::ios::trunc) << text;
   const std::string starting = (fs::path(folder) / "starting.txt").string();
   std::ofstream(starting, std::ios::binary) << scoreFileText(ten(1));
