@@ -14,8 +14,8 @@
 #include "app/vpxverify.h"
 #include "game/vpxgamerecord.h"
 #include "rpl/rplgame.h"
-#include "screens/vpxscore.h"
-#include "vpxscoreimp.h"
+#include "hof/vpxkeptgames.h"
+#include "hof/vpxscorefile.h"
 
 namespace {
 
@@ -77,13 +77,13 @@ class TenKeptGames {
 
 void BM_MatchTenKeptGames(benchmark::State& state) {
   TenKeptGames kept;
-  for (auto _ : state) benchmark::DoNotOptimize(vpxscore::matchKeptGames(kept.table, kept.entries, false));
+  for (auto _ : state) benchmark::DoNotOptimize(vpxscore::matchKeptGames(kept.table, kept.entries, VPX_GAME_VERSION));
 }
 BENCHMARK(BM_MatchTenKeptGames)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOneKeptGame(benchmark::State& state) {
   TenKeptGames kept;
-  const std::string path = vpxscore::matchKeptGames(kept.table, kept.entries, false).front();
+  const std::string path = vpxscore::matchKeptGames(kept.table, kept.entries, VPX_GAME_VERSION).front();
   for (auto _ : state) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

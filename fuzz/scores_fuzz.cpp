@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dbg/dbg.h"
-#include "screens/vpxscore.h"
+#include "hof/vpxscorefile.h"
 
 namespace {
 

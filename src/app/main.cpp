@@ -9,6 +9,7 @@
 #include "app/vpxreplay.h"
 #include "app/vpxverify.h"
 #include "graphics/vpxgraphics.h"
+#include "screens/vpxscore.h"
 #include "screens/vpxwatch.h"
 
 #if defined(__GLIBC__)
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
       status = runRecording(commandLine.options.recordFile, startDeviceID);
     } else {
       startUp(startDeviceID);
+      // A kept game more than one file claims is proven by this very program, apart.
+      setKeptGameProver([](const std::string& path) { return verifyGameFileApart("/proc/self/exe", path); });
       const int rank = commandLine.options.watchRank;
       if (rank > 0 && !watchEntry(static_cast<std::size_t>(rank - 1)))
         std::fprintf(stderr, "vorplex: entry %d of the hall of fame has no kept game to watch\n", rank);

@@ -24,6 +24,7 @@
 #include "rnd/rnd.h"
 #include "rpl/rplfile.h"
 #include "rpl/rplsession.h"
+#include "hof/vpxscorefile.h"
 #include "screens/vpxscore.h"
 #include "sil/sil.h"
 #include "sil/silheadless.h"
@@ -378,29 +379,29 @@ int runReplay(const std::string& path, std::int32_t startDeviceID) {
   std::string error;
   std::vector<std::uint8_t> bytes;
   if (!rplReadFile(path, RPL_MAX_RECORD_BYTES, bytes, error)) {
-    std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", dbg::printable(path).c_str(), error.c_str());
     return 1;
   }
   const RPLReadResult read = readRecord(bytes, gameVersion());
   if (!read.ok) {
-    std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "vorplex: cannot replay %s: %s\n", dbg::printable(path).c_str(), read.error.c_str());
     return 1;
   }
   if (const char* failure = damagedScoreTable(read.record)) {
     std::fprintf(stderr,
                  "vorplex: the hall of fame recorded in %s is damaged (%s); the replay plays on the starting table\n",
-                 path.c_str(), failure);
+                 dbg::printable(path).c_str(), failure);
   }
   const VPXReplayResult result = replayRecord(read.record, startDeviceID);
   std::printf("%s\n", replayLine(result).c_str());
   std::fflush(stdout);
   if (!result.divergence.empty()) {
-    std::fprintf(stderr, "vorplex: the replay of %s did not follow the record (%s)\n", path.c_str(),
+    std::fprintf(stderr, "vorplex: the replay of %s did not follow the record (%s)\n", dbg::printable(path).c_str(),
                  result.divergence.c_str());
     return 1;
   }
   if (result.cutShortAfter > 0) {
-    std::fprintf(stderr, "vorplex: the record %s was cut short after frame %zu; the replay ends there\n", path.c_str(),
+    std::fprintf(stderr, "vorplex: the record %s was cut short after frame %zu; the replay ends there\n", dbg::printable(path).c_str(),
                  result.cutShortAfter - 1);
     return 1;
   }
@@ -410,7 +411,7 @@ int runReplay(const std::string& path, std::int32_t startDeviceID) {
     std::fprintf(stderr,
                  "vorplex: the replay of %s ended otherwise than the recorded game "
                  "(frames=%" PRId64 " score=%" PRId32 " field=%016" PRIx64 ")\n",
-                 path.c_str(), recorded.framesDrawn, recorded.score, recorded.fieldHash);
+                 dbg::printable(path).c_str(), recorded.framesDrawn, recorded.score, recorded.fieldHash);
     return 1;
   }
   return 0;

@@ -1,5 +1,11 @@
 #include "app/vpxverify.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -150,15 +156,17 @@ VPXVerifyResult verifyGameRecord(const RPLGameRecord& record) {
 }
 
 int runVerify(const std::string& path) {
+  // A file's name is the player's or anyone's: printed, it is escaped like the rest.
+  const std::string shown = dbg::printable(path);
   std::string error;
   std::vector<std::uint8_t> bytes;
   if (!rplReadFile(path, RPL_MAX_RECORD_BYTES, bytes, error)) {
-    std::fprintf(stderr, "vorplex: cannot verify %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "vorplex: cannot verify %s: %s\n", shown.c_str(), dbg::printable(error).c_str());
     return 1;
   }
   const RPLGameReadResult read = readGameRecord(bytes, VPX_GAME_VERSION);
   if (!read.ok) {
-    std::fprintf(stderr, "vorplex: cannot verify %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "vorplex: cannot verify %s: %s\n", shown.c_str(), dbg::printable(read.error).c_str());
     return 1;
   }
   VPXVerifyResult result;
@@ -166,16 +174,39 @@ int runVerify(const std::string& path) {
     result = verifyGameRecord(read.record);
   } catch (const DBGException& e) {
     // A record that takes the game where no input can: said as any other failure.
-    std::fprintf(stderr, "vorplex: %s does not hold: the game stopped (%s)\n", path.c_str(), e.description());
+    std::fprintf(stderr, "vorplex: %s does not hold: the game stopped (%s)\n", shown.c_str(),
+                 dbg::printable(e.description()).c_str());
     return 1;
   }
   if (!result.verified) {
-    std::fprintf(stderr, "vorplex: %s does not hold: %s\n", path.c_str(), result.why.c_str());
+    std::fprintf(stderr, "vorplex: %s does not hold: %s\n", shown.c_str(), dbg::printable(result.why).c_str());
     return 1;
   }
-  const std::string& name = read.record.end.name;
+  // The reader refuses names no name entry types; what it lets through is printed escaped all the
+  // same, so that no file can ever write to the terminal.
+  const std::string name = dbg::printable(read.record.end.name);
   std::printf("verified: %s %" PRId32 " (%" PRId64 " frames)\n", name.empty() ? "-" : name.c_str(), result.score,
               result.ticks);
   std::fflush(stdout);
   return 0;
+}
+
+bool verifyGameFileApart(const std::string& program, const std::string& path) {
+  // Another process: the proof opens a game of its own, which cannot live beside this one's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string option = "--verify";
+  char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()),
+                             const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

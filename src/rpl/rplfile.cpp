@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -136,4 +138,73 @@ bool RPLFileWriter::close(std::string& error) {
     return false;
   }
   return true;
+}
+
+namespace {
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+}  // namespace
+
+void rplSyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool rplReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error, unsigned mode) {
+  const std::string folder = folderOf(path);
+  std::string temporary = path + RPL_TEMPORARY_SUFFIX + "XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    error = "cannot create a file in " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes it private; what replaces a file is as readable as the file was meant to be.
+  ::fchmod(fd, static_cast<mode_t>(mode));
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) error = "cannot write " + temporary + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = "cannot write " + temporary + ": " + std::strerror(errno);
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = "cannot replace " + path + ": " + std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself only lasts once the folder is on the disk.
+  rplSyncFolder(folder);
+  return true;
+}
+
+void rplRemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ofTarget) {
+  const std::size_t suffix = std::strlen(RPL_TEMPORARY_SUFFIX);
+  std::error_code code;
+  std::filesystem::directory_iterator it(folder, code);
+  if (code) return;
+  for (const std::filesystem::directory_entry& entry : it) {
+    const std::string name = entry.path().filename().string();
+    // NAME.tmp-XXXXXX: the suffix six characters before the end.
+    if (name.size() < suffix + 6) continue;
+    const std::size_t at = name.size() - 6 - suffix;
+    if (name.compare(at, suffix, RPL_TEMPORARY_SUFFIX) != 0) continue;
+    if (ofTarget(name.substr(0, at))) std::filesystem::remove(entry.path(), code);
+  }
 }

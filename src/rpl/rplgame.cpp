@@ -166,6 +166,7 @@ RPLGameReadResult readGameRecord(std::span<const std::uint8_t> bytes, const std:
       const std::size_t nameSize = in.byte();
       const auto name = in.take(nameSize);
       record.end.name.assign(name.begin(), name.end());
+      if (!rplIsName(record.end.name)) return refuse("damaged (the name holds a character no name entry types)");
       if (ticks != record.ticks.size()) return refuse("damaged (the end counts " + std::to_string(ticks) + " ticks, there are " + std::to_string(record.ticks.size()) + ")");
       if (score < INT32_MIN || INT32_MAX < score) return refuse("damaged (a score beyond 32 bits)");
       record.end.ticks = static_cast<std::int64_t>(ticks);
@@ -178,6 +179,22 @@ RPLGameReadResult readGameRecord(std::span<const std::uint8_t> bytes, const std:
   if (!started) return refuse("truncated");
   result.ok = true;
   return result;
+}
+
+std::string rplGameVersion(std::span<const std::uint8_t> bytes) {
+  if (!isGameRecord(bytes)) return "";
+  Reader head(bytes.subspan(sizeof RPL_GAME_MAGIC));
+  head.fixed(2);
+  const auto versionBytes = head.take(head.byte());
+  if (head.failed()) return "";
+  return std::string(versionBytes.begin(), versionBytes.end());
+}
+
+bool rplIsName(std::string_view name) {
+  for (const char c : name) {
+    if (!rplIsNameCharacter(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 std::string rplGameFingerprint(std::span<const std::uint8_t> bytes) {

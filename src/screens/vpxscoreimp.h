@@ -1,21 +1,23 @@
 // What the hall of fame's three files share: the module's state, gathered in one place, and the
 // small pieces the table and the screens both draw with. Internal to the screens.
 //
-//   vpxscorefile.cpp     the score file: reading, safe rewriting, damaged files, stale temporaries
-//   vpxscoretable.cpp    the table in memory and on screen, and the high-score test
+//   vpxscoretable.cpp    the table in memory and on screen, its stores, its kept games' marks,
+//                        and the high-score test
 //   vpxscorescreens.cpp  the stars, the name entry and the score machine
 //
-// All three report failures as "vpxscore", the module they make up.
+// The files themselves are the hall of fame library's (hof/vpxscorefile.h, hof/vpxkeptgames.h).
+// Both report failures as "vpxscore", the module they make up.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "egl/egl.h"
 #include "egl/eglsprite.h"
 #include "egl/egltext.h"
+#include "hof/vpxkeptgames.h"
 #include "screens/vpxscore.h"
 
 class ECAAction;
@@ -25,50 +27,16 @@ class ECAState;
 
 namespace vpxscore {
 
-// The name of the player's table and of the game's starting table.
-inline constexpr const char* SCORE_FILE_NAME = "highscores.txt";
-
-// One line on standard error, "Vorplex: " first.
+// One line on standard error, "Vorplex: " first; what came from a file is escaped.
 void say(const std::string& line);
+void say(const VPXScoreMessages& lines);
 
-// ---- The table's file and its lock (vpxscorefile.cpp) ----
-
-// The place the table really lives: a symbolic link (to a synced folder, say) is followed, so
-// that the table is replaced there and the link is kept.
-std::filesystem::path realTablePath(const std::string& path);
-
-// The table's lock: an exclusive flock on the folder the table lives in, held while a game reads
-// the table to change it and until the new one (and the games kept with it) are in place, and
-// while start-up removes temporaries. Games that store at once take turns, each on the table the
-// one before left. The folder itself is locked so that no lock file is left beside the table.
-// Without the folder nothing can be saved there anyway.
-class ScoreFileLock {
- public:
-  explicit ScoreFileLock(const std::filesystem::path& table);
-  ~ScoreFileLock();
-  ScoreFileLock(const ScoreFileLock&) = delete;
-  ScoreFileLock& operator=(const ScoreFileLock&) = delete;
-
- private:
-  int mFD = -1;
-};
-
-// ---- The games kept with the table (vpxkeptgames.cpp); all under the table's lock ----
-
-// Writes the game, with the entry's name and score in its end, atomically into the table's
-// folder (its real path) as game-FINGERPRINT.vpg. Answers the file's path, or empty with error.
-std::string keepGame(const std::string& tablePath, const RPLGameRecord& game, const std::string& name,
-                     std::int32_t score, std::string& error);
-// The kept game of each entry of table, in rank order (a path, or empty for none): a game
-// belongs to an entry when its record ended with the entry's name and score, one game to one
-// entry. With prune, the kept games that belong to no entry are removed.
-std::vector<std::string> matchKeptGames(const std::string& tablePath, const std::vector<VPXScoreEntry>& table,
-                                        bool prune);
-// Removes what a program killed while keeping a game left (game-*.vpg.tmp-XXXXXX).
-void removeStaleGameTemporaries(const std::string& tablePath);
 // Matches the table shown with the kept games, once (the first time the hall of fame shows, so
-// that start-up reads no game).
+// that start-up reads no game), and again when a proof the match asked for has come in.
 void ensureKeptGamesMatched();
+// Stores the entries still waiting for the table's lock, when it can be had now; then matches
+// the kept games again if a proof came in. Called every frame, whatever shows.
+void retryPendingStores();
 
 EGL* egl();
 
@@ -115,17 +83,33 @@ struct VPXScoreModule {
   std::string fScoreFilePath;
   bool fSavesScores = true;  // false when the file found must be left as it is
   std::vector<VPXScoreEntry> fScoreEntries;
+  // The table as last read or stored (fScoreEntries without the entries still waiting).
+  std::vector<VPXScoreEntry> fStoredEntries;
   std::vector<VPXScoreRecord*> fScoreRecordVector;
   EGLLabel* fTitle = nullptr;
   EGLTransform* fRowTransform = nullptr;
   VPXPlate* fTablePlate = nullptr;
-  // Set when the last entry could not be saved; fUnsavedLabel says so under the table.
+  // Set when the last entry could not be saved; fUnsavedLabel says so under the table: "not
+  // saved" for good, or "not saved yet" while it waits for the lock.
   bool fEntryUnsaved = false;
   EGLLabel* fUnsavedLabel = nullptr;
+  // Entries made while another game held the table's lock, oldest first, stored as soon as it is
+  // free; and since when the oldest has waited.
+  struct PendingEntry {
+    std::string name;
+    std::int32_t score = 0;
+    bool hasGame = false;
+    RPLGameRecord game;
+  };
+  std::vector<PendingEntry> fPending;
+  std::chrono::steady_clock::time_point fPendingSince;
+  std::chrono::steady_clock::time_point fLastTry;
   // The kept game of each row (a path, or empty), as matched when the table was last stored or
   // first shown (not at start-up, which reads no game).
   std::vector<std::string> fKeptGames;
   bool fKeptGamesKnown = false;
+  // What is known of the kept games' proofs, and whether the prover is at work on some.
+  VPXKeptGameProofs fProofs;
   // The row picked for watching (rank from 0), or -1; and the mark drawn beside rows with a game.
   std::int32_t fSelectedRow = -1;
   EGLStream* fMarkStream = nullptr;
@@ -151,6 +135,7 @@ struct VPXScoreModule {
   ECAAction* fUpdateScoreTable = nullptr;
   ECAAction* fClearCharacterBuffer = nullptr;
   ECAProcess* fScoreProcess = nullptr;
+  ECAProcess* fPendingProcess = nullptr;
   ECAMachineType* fScoreMachineType = nullptr;
 };
 

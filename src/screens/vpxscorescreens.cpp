@@ -173,6 +173,7 @@ class VPXScoreProcess : public ECAProcess {
   void run(ECAMachine& machine) override {
     VPXTimedMachine& score = scoreMachine(machine);
     start(score.tickTimer());
+    retryPendingStores();
     tickScrollTexts();
     for (VPXStar* star : fModule.fStars) star->tick();
     DBG_ASSERT(scoreInputInvariant());
@@ -180,6 +181,18 @@ class VPXScoreProcess : public ECAProcess {
     if (fModule.fNameLabel->text() != text) fModule.fNameLabel->setText(text);
     stop(score.tickTimer());
   }
+};
+
+// Between the screens (the intro, a game): an entry waiting for the table's lock is stored as
+// soon as the lock is free, and a kept game's proof is taken in.
+class VPXPendingProcess : public ECAProcess {
+ public:
+  ECAProcess* clone() const override {
+    ECAProcess* clone = new VPXPendingProcess;
+    DBG_ASSERT(clone);
+    return clone;
+  }
+  void run(ECAMachine&) override { retryPendingStores(); }
 };
 
 void buildScoreMachineType() {
@@ -191,8 +204,10 @@ void buildScoreMachineType() {
   DBG_ASSERT(fModule.fClearCharacterBuffer);
   fModule.fScoreProcess = new VPXScoreProcess;
   DBG_ASSERT(fModule.fScoreProcess);
+  fModule.fPendingProcess = new VPXPendingProcess;
+  DBG_ASSERT(fModule.fPendingProcess);
 
-  fModule.fIdle = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
+  fModule.fIdle = eca::createState(eca::nullAction(), eca::nullAction(), fModule.fPendingProcess, 0.0);
   fModule.fTable = eca::createState(eca::nullAction(), eca::nullAction(), fModule.fScoreProcess, 0.0);
   fModule.fInput = eca::createState(eca::nullAction(), eca::nullAction(), fModule.fScoreProcess, 0.0);
   fModule.fEnded = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
@@ -284,6 +299,7 @@ void closeScore() {
   eca::destroyState(fModule.fTable);
   eca::destroyState(fModule.fIdle);
   delete fModule.fScoreProcess;
+  delete fModule.fPendingProcess;
   delete fModule.fClearCharacterBuffer;
   delete fModule.fUpdateScoreTable;
   delete fModule.fDrawScore;
@@ -323,8 +339,12 @@ constexpr float PLATE_MARGIN = 40.0f;
 }  // namespace
 
 void say(const std::string& line) {
-  std::fprintf(stderr, "Vorplex: %s\n", line.c_str());
+  std::fprintf(stderr, "Vorplex: %s\n", dbg::printable(line).c_str());
   std::fflush(stderr);
+}
+
+void say(const VPXScoreMessages& lines) {
+  for (const std::string& line : lines) say(line);
 }
 
 EGL* egl() {

@@ -1,7 +1,14 @@
 // The hall of fame in memory and on screen: its rows' labels, the title and the plate behind
 // them, a new entry saved, and the test for a new high score.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "console/vpxconsole.h"
 #include "dbg/dbg.h"
@@ -10,8 +17,6 @@
 #include "platform/egcdatafiles.h"
 #include "screens/vpxscore.h"
 #include "game/vpxgamerecord.h"
-#include "rpl/rplfile.h"
-#include "rpl/rplformat.h"
 #include "vpxscoreimp.h"
 
 DBG_SOURCE("vpxscore");
@@ -22,8 +27,86 @@ namespace {
 
 constexpr EGLColor ROW_COLOR = 0xFFFF0000;
 constexpr EGLColor TITLE_COLOR = 0xFF00FF00;
-// Under the table when the last entry could not be saved.
+// Under the table when the last entry could not be saved, for good or for now.
 constexpr const char* UNSAVED_TEXT = "This entry could not be saved.";
+constexpr const char* NOT_YET_SAVED_TEXT = "This entry could not be saved yet.";
+// How long an entry waits for another game's lock before the table says it is not saved yet,
+// and how often it asks again (a look at a lock, never a wait for it).
+constexpr std::chrono::milliseconds LOCK_PATIENCE{3000};
+constexpr std::chrono::milliseconds RETRY_PERIOD{200};
+
+// Proves kept games on a thread of its own, one at a time, with the prover the program set (a
+// proof plays a whole game, far longer than a frame). Results are collected each frame.
+class ProofWorker {
+ public:
+  ~ProofWorker() { stop(); }
+  void setProver(std::function<bool(const std::string&)> prover) {
+    stop();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mProver = std::move(prover);
+  }
+  // Asks once for each game (by fingerprint); false when there is no prover.
+  bool ask(const VPXKeptGameFile& game) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mProver) return false;
+    if (!mAsked.insert(game.fingerprint).second) return true;
+    mQueue.push_back(game);
+    if (!mThread.joinable()) mThread = std::thread([this] { work(); });
+    mWake.notify_one();
+    return true;
+  }
+  // Moves the proofs done since into holds; true when there were any.
+  bool collect(std::map<std::string, bool>& holds) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mDone.empty()) return false;
+    for (const auto& [fingerprint, proven] : mDone) holds[fingerprint] = proven;
+    mDone.clear();
+    return true;
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mStopping = true;
+      mQueue.clear();
+    }
+    mWake.notify_one();
+    if (mThread.joinable()) mThread.join();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStopping = false;
+    mAsked.clear();
+    mDone.clear();
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });
+      if (mStopping) return;
+      const VPXKeptGameFile game = mQueue.front();
+      mQueue.pop_front();
+      const std::function<bool(const std::string&)> prover = mProver;
+      lock.unlock();
+      const bool proven = prover(game.path);
+      lock.lock();
+      mDone[game.fingerprint] = proven;
+    }
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::function<bool(const std::string&)> mProver;
+  std::deque<VPXKeptGameFile> mQueue;
+  std::set<std::string> mAsked;
+  std::map<std::string, bool> mDone;
+  bool mStopping = false;
+  std::thread mThread;
+};
+
+ProofWorker& proofWorker() {
+  static ProofWorker worker;
+  return worker;
+}
 
 // The rank column at minus half the table's width, the name 100 to its right, the points 600
 // further.
@@ -123,13 +206,20 @@ void openScoreTable() {
   fModule.fScoreFilePath = scoreFilePath();
   // Only the starting table, one of the game's data files, can make this fail: name it.
   const std::string startingPath = egcFindDataFile(SCORE_FILE_NAME);
-  fModule.fScoreEntries = egcReadDataFile(startingPath, [&] { return loadScoreTable(fModule.fScoreFilePath, startingPath, &fModule.fSavesScores); });
+  VPXScoreMessages messages;
+  fModule.fScoreEntries = egcReadDataFile(startingPath, [&] {
+    return loadScoreTable(fModule.fScoreFilePath, startingPath, &fModule.fSavesScores, &messages);
+  });
+  say(messages);
+  fModule.fStoredEntries = fModule.fScoreEntries;
   for (std::size_t i = 0; i < fModule.fScoreEntries.size(); ++i) {
     fModule.fScoreRecordVector.push_back(createRecord(static_cast<std::int32_t>(i + 1), fModule.fScoreEntries[i]));
   }
   // The kept games are matched when the hall of fame first shows: start-up reads none.
   fModule.fKeptGames.assign(fModule.fScoreEntries.size(), std::string());
   fModule.fKeptGamesKnown = false;
+  fModule.fProofs = VPXKeptGameProofs{};
+  fModule.fPending.clear();
   fModule.fSelectedRow = -1;
   buildMarks();
   fModule.fTitle = openLabel(egl(), font(LARGE_FONT), egl()->blender(ALPHA_BLENDING), "Hall of fame", 0.5f, 0.5f,
@@ -148,9 +238,19 @@ void openScoreTable() {
 
 void closeScoreTable() {
   DBG_ASSERT(scoreTableInvariant());
+  // A last try; what still cannot be saved is said, not silently dropped.
+  fModule.fLastTry = {};
+  retryPendingStores();
+  for (const VPXScoreModule::PendingEntry& entry : fModule.fPending) {
+    say("the entry " + entry.name + " " + std::to_string(entry.score) + " is not saved: another game held the hall of fame " +
+        fModule.fScoreFilePath + " until the end.");
+  }
+  fModule.fPending.clear();
+  proofWorker().stop();
   for (VPXScoreRecord* record : fModule.fScoreRecordVector) deleteRecord(record);
   fModule.fScoreRecordVector.clear();
   fModule.fScoreEntries.clear();
+  fModule.fStoredEntries.clear();
   fModule.fKeptGames.clear();
   destroyMarks();
   closeLabel(fModule.fTitle);
@@ -168,29 +268,9 @@ bool scoreTableInvariant() {
          fModule.fTablePlate && fModule.fUnsavedLabel;
 }
 
-void updateScoreTable(const std::string& name, std::int32_t score) {
-  DBG_ASSERT(scoreTableInvariant());
-  std::string error;
-  bool saved = false;
-  if (!fModule.fSavesScores) {
-    fModule.fScoreEntries = enterScore(fModule.fScoreEntries, name, score);
-    say("the new entry is not saved: the hall of fame " + fModule.fScoreFilePath + " was left as it was found.");
-  } else {
-    // The table shown is then the one on disk, with whatever other games stored meanwhile.
-    // The game that made the entry is kept with it, when it recorded itself to its end.
-    const RPLGameRecord& game = lastGameRecord();
-    const bool keep = game.ended && game.end.score == score;
-    saved = storeScore(fModule.fScoreFilePath, fModule.fScoreEntries, name, score, keep ? &game : nullptr,
-                       fModule.fScoreEntries, error);
-    if (!saved) say("cannot save the hall of fame: " + error);
-  }
-  // Only games beside a table that is the player's are the entries' own.
-  fModule.fKeptGames = fModule.fSavesScores ? vpxscore::matchKeptGames(fModule.fScoreFilePath, fModule.fScoreEntries, false)
-                                            : std::vector<std::string>(fModule.fScoreEntries.size());
-  fModule.fKeptGamesKnown = true;
-  fModule.fSelectedRow = -1;
-  // A player whose entry is only on the screen is told so there, not only on standard error.
-  fModule.fEntryUnsaved = !saved;
+namespace {
+
+void showEntries() {
   for (std::size_t i = 0; i < SCORE_RECORD_COUNT; ++i) {
     VPXScoreRecord* record = fModule.fScoreRecordVector[i];
     record->rank = static_cast<std::int32_t>(i + 1);
@@ -198,6 +278,140 @@ void updateScoreTable(const std::string& name, std::int32_t score) {
     record->nameLabel->setText(fModule.fScoreEntries[i].name);
     record->pointsLabel->setText(pointsText(fModule.fScoreEntries[i].score));
   }
+}
+
+// The kept game of each row as the files and the proofs known say; games the match could not
+// tell apart without a proof are handed to the prover.
+void matchShownKeptGames() {
+  fModule.fKeptGamesKnown = true;
+  // Only games beside a table that is the player's are the entries' own.
+  if (!fModule.fSavesScores) {
+    fModule.fKeptGames.assign(fModule.fScoreEntries.size(), std::string());
+    return;
+  }
+  fModule.fProofs.wanted.clear();
+  fModule.fKeptGames = matchKeptGames(fModule.fScoreFilePath, fModule.fScoreEntries, VPX_GAME_VERSION, &fModule.fProofs);
+  for (const VPXKeptGameFile& game : fModule.fProofs.wanted) proofWorker().ask(game);
+}
+
+// Stores the waiting entries, oldest first, while the lock can be had without waiting. True
+// when none waits any more. The table shown is then the one on disk, with whatever other games
+// stored meanwhile, and the entries still waiting entered into it.
+bool storePending() {
+  bool failed = false;
+  while (!fModule.fPending.empty()) {
+    VPXScoreModule::PendingEntry& entry = fModule.fPending.front();
+    std::string error;
+    VPXScoreMessages messages;
+    std::vector<VPXScoreEntry> table;
+    const VPXStoreResult result = tryStoreScore(fModule.fScoreFilePath, fModule.fStoredEntries, entry.name, entry.score,
+                                                entry.hasGame ? &entry.game : nullptr, table, error, &messages);
+    say(messages);
+    if (result == VPXStoreResult::BUSY) break;
+    if (result == VPXStoreResult::FAILED) {
+      say("cannot save the hall of fame: " + error);
+      failed = true;
+      // The table in memory keeps the entry.
+      fModule.fStoredEntries = table;
+    } else {
+      fModule.fStoredEntries = table;
+      // The game this program just played and kept is the entry's own: no proof needed.
+      if (entry.hasGame) {
+        RPLGameRecord kept = entry.game;
+        kept.end.name = enteredName(entry.name).substr(0, RPL_GAME_MAX_NAME);
+        kept.end.score = entry.score;
+        fModule.fProofs.holds[rplGameFingerprint(writeGameRecord(kept))] = true;
+      }
+    }
+    fModule.fPending.erase(fModule.fPending.begin());
+  }
+  fModule.fScoreEntries = fModule.fStoredEntries;
+  for (const VPXScoreModule::PendingEntry& entry : fModule.fPending)
+    fModule.fScoreEntries = enterScore(fModule.fScoreEntries, entry.name, entry.score);
+  if (failed) {
+    // A player whose entry is only on the screen is told so there, not only on standard error.
+    fModule.fEntryUnsaved = true;
+    fModule.fUnsavedLabel->setText(UNSAVED_TEXT);
+  }
+  return fModule.fPending.empty();
+}
+
+}  // namespace
+
+void updateScoreTable(const std::string& name, std::int32_t score) {
+  DBG_ASSERT(scoreTableInvariant());
+  fModule.fSelectedRow = -1;
+  fModule.fEntryUnsaved = false;
+  if (!fModule.fSavesScores) {
+    fModule.fScoreEntries = enterScore(fModule.fScoreEntries, name, score);
+    fModule.fStoredEntries = fModule.fScoreEntries;
+    say("the new entry is not saved: the hall of fame " + fModule.fScoreFilePath + " was left as it was found.");
+    // A player whose entry is only on the screen is told so there, not only on standard error.
+    fModule.fEntryUnsaved = true;
+    fModule.fUnsavedLabel->setText(UNSAVED_TEXT);
+  } else {
+    // The game that made the entry is kept with it, when it recorded itself to its end.
+    const RPLGameRecord& game = lastGameRecord();
+    VPXScoreModule::PendingEntry entry{name, score, game.ended && game.end.score == score, RPLGameRecord{}};
+    if (entry.hasGame) entry.game = game;
+    if (fModule.fPending.empty()) fModule.fPendingSince = std::chrono::steady_clock::now();
+    fModule.fPending.push_back(std::move(entry));
+    fModule.fLastTry = std::chrono::steady_clock::now();
+    // While another game holds the table's lock (stopped in its own store, say) the entry shows
+    // at once and is stored when the lock is free; the frames go on meanwhile.
+    storePending();
+  }
+  matchShownKeptGames();
+  showEntries();
+}
+
+namespace vpxscore {
+
+void ensureKeptGamesMatched() {
+  if (!fModule.fKeptGamesKnown) matchShownKeptGames();
+}
+
+void retryPendingStores() {
+  if (!scoreTableInvariant()) return;
+  bool changed = false;
+  if (!fModule.fPending.empty()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - fModule.fLastTry >= RETRY_PERIOD) {
+      fModule.fLastTry = now;
+      const std::size_t waiting = fModule.fPending.size();
+      if (storePending()) {
+        changed = true;
+        if (fModule.fUnsavedLabel->text() == NOT_YET_SAVED_TEXT) fModule.fEntryUnsaved = false;
+      } else if (fModule.fPending.size() != waiting) {
+        changed = true;
+      }
+    }
+    if (!fModule.fPending.empty() && now - fModule.fPendingSince >= LOCK_PATIENCE && !fModule.fEntryUnsaved) {
+      fModule.fEntryUnsaved = true;
+      fModule.fUnsavedLabel->setText(NOT_YET_SAVED_TEXT);
+    }
+  }
+  if (proofWorker().collect(fModule.fProofs.holds) && fModule.fKeptGamesKnown) changed = true;
+  if (changed) {
+    const std::int32_t selected = fModule.fSelectedRow;
+    matchShownKeptGames();
+    showEntries();
+    fModule.fSelectedRow = selected >= 0 && scoreEntryHasGame(static_cast<std::size_t>(selected)) ? selected : -1;
+  }
+}
+
+}  // namespace vpxscore
+
+void setKeptGameProver(std::function<bool(const std::string& path)> prover) {
+  proofWorker().setProver(std::move(prover));
+}
+
+bool scoreEntryWaits() {
+  return !fModule.fPending.empty();
+}
+
+std::string scoreUnsavedText() {
+  return fModule.fUnsavedLabel ? fModule.fUnsavedLabel->text() : std::string();
 }
 
 bool scoreEntryUnsaved() {
@@ -210,15 +424,7 @@ bool scoreEntryHasGame(std::size_t rank) {
 
 bool readKeptGame(std::size_t rank, RPLGameRecord& game) {
   if (!scoreEntryHasGame(rank) || rank >= fModule.fScoreEntries.size()) return false;
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!rplReadFile(fModule.fKeptGames[rank], RPL_MAX_RECORD_BYTES, bytes, error)) return false;
-  RPLGameReadResult read = readGameRecord(bytes, VPX_GAME_VERSION);
-  const VPXScoreEntry& entry = fModule.fScoreEntries[rank];
-  if (!read.ok || !read.record.ended || read.record.end.name != entry.name || read.record.end.score != entry.score)
-    return false;
-  game = std::move(read.record);
-  return true;
+  return vpxscore::readKeptGame(fModule.fKeptGames[rank], fModule.fScoreEntries[rank], VPX_GAME_VERSION, game);
 }
 
 void drawScoreTable() {

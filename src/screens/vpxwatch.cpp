@@ -130,16 +130,6 @@ class WatchAction : public ECAAction {
 
 }  // namespace
 
-namespace vpxscore {
-void ensureKeptGamesMatched() {
-  if (fModule.fKeptGamesKnown) return;
-  fModule.fKeptGamesKnown = true;
-  fModule.fKeptGames = fModule.fSavesScores
-                           ? matchKeptGames(fModule.fScoreFilePath, fModule.fScoreEntries, false)
-                           : std::vector<std::string>(fModule.fScoreEntries.size());
-}
-}  // namespace vpxscore
-
 void openWatch() {
   DBG_ASSERT(!watchIsOpen());
   fWatch = WatchModule{};

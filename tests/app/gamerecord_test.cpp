@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "app/vpxgamepad.h"
 #include "app/vpxverify.h"
+#include "hof/vpxkeptgames.h"
 #include "game/vpxgamerecord.h"
 #include "rpl/rplgame.h"
 #include "screens/vpxwatch.h"
@@ -405,6 +407,65 @@ TEST(GameRecordVerify, TheCommandLineSaysWhetherAGameHolds) {
     EXPECT_EQ(run.out, "") << file;
     EXPECT_NE(run.err.find(why), std::string::npos) << file << ": " << run.err;
   }
+  fs::remove_all(folder);
+}
+
+// A record whose name would clear the terminal and print a line of its own is refused with one
+// line, and what is printed of a file (its name too) is escaped: nothing a file holds reaches the
+// terminal as it is.
+TEST(GameRecordVerify, ANameThatWouldWriteToTheTerminalIsRefusedAndEscaped) {
+  char name[] = "/tmp/vorplex-verify-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  RPLGameRecord hostile = readGameFile(goldenFolder() / "pad-game.vpg");
+  hostile.end.name = "\x1b[2J\nverified: Cheater 999999";
+  const std::vector<std::uint8_t> bytes = writeGameRecord(hostile);
+  const RPLGameReadResult read = readGameRecord(bytes, VPX_GAME_VERSION);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error.find('\n'), std::string::npos);
+  for (const std::string file : {"hostile.vpg", "\x1b[2J\nverified: Cheater 999999.vpg"}) {
+    std::ofstream(folder / file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const ProgramRun run = runVorplex("--verify '" + (folder / file).string() + "'", folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.rfind("vorplex: cannot verify ", 0), std::string::npos) << "no line of the file's own: " << run.err;
+  }
+  fs::remove_all(folder);
+}
+
+// A forgery (a real game whose end was changed to claim the Mouse entry, named to sort first)
+// and Mouse's genuine game: played to their ends by the program apart (as the hall of fame has
+// them proven), only the genuine game holds, and it is the one matched to the entry.
+TEST(GameRecordVerify, AForgedKeptGameIsToldFromTheGenuineOneByPlayingThem) {
+  char name[] = "/tmp/vorplex-forgery-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  const RPLGameRecord mouse = readGameFile(goldenFolder() / "mouse-game.vpg");
+  RPLGameRecord forged = readGameFile(goldenFolder() / "pad-game.vpg");
+  ASSERT_NE(forged.end.score, mouse.end.score);
+  const std::string table = (folder / "highscores.txt").string();
+  std::vector<VPXScoreEntry> entries(10, VPXScoreEntry{"Low", 10});
+  entries[0] = VPXScoreEntry{mouse.end.name, mouse.end.score};
+  std::string error;
+  ASSERT_TRUE(writeScoreFile(table, entries, error)) << error;
+  const std::string genuine = vpxscore::keepGame(table, mouse, mouse.end.name, mouse.end.score, error);
+  ASSERT_FALSE(genuine.empty()) << error;
+  const std::string made = vpxscore::keepGame(table, forged, mouse.end.name, mouse.end.score, error);
+  const std::string forgery = (folder / "game-0000000000000000.vpg").string();
+  fs::rename(made, forgery);
+
+  vpxscore::VPXKeptGameProofs proofs;
+  EXPECT_TRUE(vpxscore::matchKeptGames(table, entries, VPX_GAME_VERSION, &proofs)[0].empty());
+  ASSERT_EQ(proofs.wanted.size(), 2u);
+  for (const vpxscore::VPXKeptGameFile& file : proofs.wanted)
+    proofs.holds[file.fingerprint] = verifyGameFileApart(VORPLEX_PROGRAM, file.path);
+  EXPECT_EQ(vpxscore::matchKeptGames(table, entries, VPX_GAME_VERSION, &proofs)[0], genuine);
+  vpxscore::pruneKeptGames(table);
+  EXPECT_TRUE(fs::exists(genuine));
+  EXPECT_TRUE(fs::exists(forgery)) << "a file claiming an entry is never removed";
   fs::remove_all(folder);
 }
 

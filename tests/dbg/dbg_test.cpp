@@ -41,4 +41,12 @@ TEST(DBGException, ErrorAndRunTimeTextSurviveCopies) {
   EXPECT_STREQ(second.title(), "Error");
 }
 
+// What a file holds is printed without ever writing to the terminal: control characters, DEL
+// and bytes beyond ASCII as \xNN, the rest as it is.
+TEST(DBGPrintable, EscapesWhatATerminalWouldObey) {
+  EXPECT_EQ(dbg::printable("Ada Quillfeather ~!"), "Ada Quillfeather ~!");
+  EXPECT_EQ(dbg::printable("\x1b[2J\nverified: Cheater 999999"), "\\x1b[2J\\x0averified: Cheater 999999");
+  EXPECT_EQ(dbg::printable(std::string("a\0\x7f\x80\xff", 5)), "a\\x00\\x7f\\x80\\xff");
+}
+
 }  // namespace

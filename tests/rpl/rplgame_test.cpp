@@ -119,6 +119,20 @@ TEST(GameRecord, RefusesWhatCannotBeAGame) {
 // Whatever a kept file holds after a disk or a hand changed it, the reader answers a record or a
 // line, never reads outside the bytes (the sanitizer build watches), and a record it reads
 // comes back the same when written again.
+// A name the name entry could not have typed (a terminal's escape, a line break, a byte beyond
+// its alphabet) is refused with one line; every character it types reads.
+TEST(GameRecord, RefusesANameNoNameEntryTypes) {
+  RPLGameRecord record = sampleRecord(3);
+  for (const char* name : {"\x1b[2J\nverified: Cheater 999999", "Tab\there", "\xc3\xab"}) {
+    record.end.name = name;
+    const RPLGameReadResult read = readGameRecord(writeGameRecord(record), "1.0");
+    EXPECT_FALSE(read.ok) << name;
+    EXPECT_EQ(read.error, "damaged (the name holds a character no name entry types)");
+  }
+  record.end.name = " ~Anonymous\x7f\x80";
+  EXPECT_TRUE(readGameRecord(writeGameRecord(record), "1.0").ok);
+}
+
 TEST(GameRecord, AnyChangeReadsAsARecordOrALine) {
   const std::vector<std::uint8_t> good = writeGameRecord(sampleRecord(300));
   std::uint32_t state = 12345;

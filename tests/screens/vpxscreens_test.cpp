@@ -1,8 +1,15 @@
 // The scroll texts, the intro and the score screens on the real platform's offscreen driver.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -240,6 +247,63 @@ TEST_F(ScoreTest, AnEmptyNameIsAnonymousAndAnUnwritableFolderKeepsTheEntryInMemo
   EXPECT_EQ(state(), scoreTableState()) << "play goes on";
   EXPECT_TRUE(scoreEntryUnsaved()) << "the table on screen says the entry is not saved";
   frame();  // draws the table with that line under it
+}
+
+// Another game holding the table's lock (stopped inside its own store) never stops the frames:
+// Return enters the name at once, the table says after a while that it is not saved yet, and
+// once the lock is free the entry is stored without another key.
+TEST_F(ScoreTest, AHeldLockNeverStopsTheNameEntry) {
+  const std::string folder = std::filesystem::path(scoreFile()).parent_path().string();
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    char c = 'x';
+    if (::write(held[1], &c, 1) != 1) _exit(1);
+    alarm(20);  // never longer, whatever the test does
+    if (::read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+
+  gameScore().add(1000000);
+  post(VPXEventIDs::SCORE_INPUT_BEGIN);
+  frame();
+  typeText("Kept");
+  pressReturn();
+  frame();
+  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "Return did not wait for the lock";
+  EXPECT_EQ(state(), scoreTableState());
+  EXPECT_EQ(scoreTableEntries()[0], (VPXScoreEntry{"Kept", 1000000})) << "shown at once";
+  EXPECT_TRUE(scoreEntryWaits());
+  const auto readSaved = [&] {
+    std::ifstream file(scoreFile());
+    std::vector<VPXScoreEntry> saved;
+    readScoreEntries(file, saved);
+    return saved;
+  };
+  EXPECT_NE(readSaved()[0].name, "Kept");
+
+  // Frames go on; after a few seconds the table says the entry is not saved yet.
+  const auto start = std::chrono::steady_clock::now();
+  while (!scoreEntryUnsaved() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) frame();
+  EXPECT_TRUE(scoreEntryUnsaved());
+  EXPECT_EQ(scoreUnsavedText(), "This entry could not be saved yet.");
+  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0);
+
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  const auto freed = std::chrono::steady_clock::now();
+  while (scoreEntryWaits() && std::chrono::steady_clock::now() - freed < std::chrono::seconds(10)) frame();
+  EXPECT_FALSE(scoreEntryWaits());
+  EXPECT_FALSE(scoreEntryUnsaved());
+  EXPECT_EQ(readSaved()[0], (VPXScoreEntry{"Kept", 1000000}));
+  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(ScoreTest, QuitEndsTheScoreMachineFromEveryState) {

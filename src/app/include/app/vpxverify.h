@@ -26,3 +26,8 @@ VPXVerifyResult verifyGameRecord(const RPLGameRecord& record);
 // The command line's --verify FILE: "verified: NAME SCORE (N frames)" on standard output and
 // status 0, or a line saying why on standard error and status 1.
 int runVerify(const std::string& path);
+
+// Proves the game record at path with `program --verify path` in a process of its own (the
+// program's own file: this program), waiting for it; true when it holds. What the hall of fame
+// proves a contested kept game with (setKeptGameProver), off the frames' thread.
+bool verifyGameFileApart(const std::string& program, const std::string& path);

@@ -19,6 +19,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class DBGException : public std::exception {
  public:
@@ -50,6 +51,11 @@ inline constexpr const char* ERROR_TITLE = "Error";
 
 [[noreturn]] void raise(const char* title, const char* description, const char* file, std::int32_t line);
 [[noreturn]] void raiseText(const char* title, std::string description, const char* file, std::int32_t line);
+
+// Text from a file or the player, made safe to print on a terminal: control characters, DEL and
+// bytes beyond ASCII become \xNN (a file's name or a record's could otherwise clear the screen
+// or add a line of its own). Printable ASCII stays as it is.
+std::string printable(std::string_view text);
 }  // namespace dbg
 
 // Names the module for every check below it in this file (and only this file).

@@ -6,9 +6,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+// Temporary files of a replacement carry this and six random characters after the target's
+// name; those a killed program left are removed by rplRemoveStaleTemporaries.
+inline constexpr const char* RPL_TEMPORARY_SUFFIX = ".tmp-";
+
+// Replaces the file at path with bytes atomically: a temporary beside it (path +
+// RPL_TEMPORARY_SUFFIX + six characters) is written, flushed to the disk, renamed over path, and
+// the folder is flushed, so that a program killed at any moment leaves the old file or the new
+// one, never a part. mode is the new file's permissions. false, with what went wrong in error
+// (one line, naming the file), when it could not; nothing is then left behind.
+bool rplReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
+                    unsigned mode = 0644);
+// Flushes the folder itself to the disk, so that renames and removals in it last.
+void rplSyncFolder(const std::string& folder);
+// Removes the temporaries of replacements a killed program left in folder: files named
+// NAME + RPL_TEMPORARY_SUFFIX + six characters for which ofTarget(NAME) is true. Only ever called
+// while nobody else may be replacing those files (under their lock).
+void rplRemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ofTarget);
 
 // Reads the whole of the regular file at path, if it holds at most maxSize bytes. false, with
 // what is wrong in error (one line, no full stop: "a folder, not a file", "too large: ..." or

@@ -51,12 +51,20 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr char RPL_GAME_MAGIC[8] = {'V', 'P', 'X', 'G', 'A', 'M', 'R', 'D'};
 inline constexpr std::uint16_t RPL_GAME_FORMAT_VERSION = 1;
 // Names as the hall of fame keeps them are far shorter.
 inline constexpr std::size_t RPL_GAME_MAX_NAME = 255;
+// The characters a name may hold: those the name entry takes (codes 32 to 128). A record or a
+// table whose name holds any other is no game's and no table's: it would put a terminal's
+// control sequences or a second line wherever the name is printed.
+constexpr bool rplIsNameCharacter(unsigned char c) {
+  return 32 <= c && c <= 128;
+}
+bool rplIsName(std::string_view name);
 // Aim points farther than this from the centre are no input's.
 inline constexpr float RPL_GAME_MAX_AIM = 1.0e6f;
 
@@ -101,6 +109,9 @@ struct RPLGameReadResult {
 // Reads a game record made by the game version expectedGameVersion. A record cut short (no end
 // chunk) reads, with ended false.
 RPLGameReadResult readGameRecord(std::span<const std::uint8_t> bytes, const std::string& expectedGameVersion);
+
+// The game version a record names (to read it with), or empty when the bytes are no record.
+std::string rplGameVersion(std::span<const std::uint8_t> bytes);
 
 // Whether the bytes start as a game record does (its magic).
 bool isGameRecord(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,9 @@
 // The games kept with the hall of fame: stored with their entries under the table's lock, matched
 // to them by content, removed when their entries leave the table, and a damaged or missing one
 // costs only its entry's mark.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "screens/vpxscore.h"
-#include "vpxscoreimp.h"
+#include "hof/vpxkeptgames.h"
+#include "hof/vpxscorefile.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ class KeptGames : public ::testing::Test {
 TEST_F(KeptGames, AGameStaysExactlyAsLongAsItsEntry) {
   Entries shown = store("Ada", 550);
   EXPECT_EQ(readText(table), scoreFileText(shown)) << "the table's own format, nothing else in it";
-  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, false);
+  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, "1.0");
   ASSERT_EQ(kept.size(), 10u);
   const auto ada = std::find(shown.begin(), shown.end(), VPXScoreEntry{"Ada", 550}) - shown.begin();
   for (std::size_t rank = 0; rank < 10; ++rank) EXPECT_EQ(kept[rank].empty(), rank != static_cast<std::size_t>(ada)) << rank;
@@ -91,7 +94,7 @@ TEST_F(KeptGames, AGameStaysExactlyAsLongAsItsEntry) {
     EXPECT_LE(gameFiles().size(), 10u);
   }
   EXPECT_EQ(gameFiles().size(), 10u);
-  kept = vpxscore::matchKeptGames(table, shown, false);
+  kept = vpxscore::matchKeptGames(table, shown, "1.0");
   for (const std::string& path : kept) EXPECT_FALSE(path.empty());
   EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const VPXScoreEntry& e) { return e.name == "Ada"; }));
 }
@@ -106,7 +109,8 @@ TEST_F(KeptGames, EqualNamesAndScoresAreOneGameEach) {
   std::string error;
   const std::string stray = vpxscore::keepGame(table, game(960), "Ann", 960, error);
   ASSERT_FALSE(stray.empty()) << error;
-  const std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, true);
+  vpxscore::pruneKeptGames(table);
+  const std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, "1.0");
   std::vector<std::string> anns;
   for (std::size_t rank = 0; rank < shown.size(); ++rank) {
     if (shown[rank].name == "Ann") anns.push_back(kept[rank]);
@@ -128,7 +132,7 @@ TEST_F(KeptGames, EqualNamesAndScoresAreOneGameEach) {
 TEST_F(KeptGames, DamagedOrMissingGamesCostOnlyTheirMark) {
   store("Bea", 990);
   Entries shown = store("Cy", 980);
-  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, false);
+  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, "1.0");
   const auto rankOf = [&](const std::string& name) {
     return std::find_if(shown.begin(), shown.end(), [&](const VPXScoreEntry& e) { return e.name == name; }) - shown.begin();
   };
@@ -144,13 +148,14 @@ TEST_F(KeptGames, DamagedOrMissingGamesCostOnlyTheirMark) {
   std::ofstream(temporary) << "half";
   loadScoreTable(table, table);
   EXPECT_FALSE(fs::exists(temporary));
-  kept = vpxscore::matchKeptGames(table, shown, true);
+  vpxscore::pruneKeptGames(table);
+  kept = vpxscore::matchKeptGames(table, shown, "1.0");
   EXPECT_TRUE(kept[rankOf("Bea")].empty());
   EXPECT_TRUE(kept[rankOf("Cy")].empty());
   EXPECT_TRUE(fs::exists(bea));
   // Storing goes on, with its game.
   shown = store("Dee", 995);
-  kept = vpxscore::matchKeptGames(table, shown, false);
+  kept = vpxscore::matchKeptGames(table, shown, "1.0");
   EXPECT_FALSE(kept[rankOf("Dee")].empty());
 }
 
@@ -163,6 +168,113 @@ TEST_F(KeptGames, AGameThatCannotBeKeptCostsOnlyItsMark) {
   EXPECT_TRUE(storeScore(table, {}, "Eve", 999, &unended, result, error)) << error;
   EXPECT_NE(std::find(result.begin(), result.end(), VPXScoreEntry{"Eve", 999}), result.end());
   EXPECT_TRUE(gameFiles().empty());
+}
+
+// ---- Games that must never be lost ---------------------------------------------------------------
+
+std::ptrdiff_t rankOf(const Entries& table, const VPXScoreEntry& entry) {
+  return std::find(table.begin(), table.end(), entry) - table.begin();
+}
+
+// A table found damaged is put aside, not lost, and neither are its entries' games: the next
+// store (on the starting table) removes none of them.
+TEST_F(KeptGames, TheGamesOfATablePutAsideStay) {
+  store("Mouse", 7200);
+  store("Cat", 6100);
+  const std::vector<fs::path> before = gameFiles();
+  ASSERT_EQ(before.size(), 2u);
+  // Damaged: a score that is not a number in its last record; the first records still read.
+  std::string text = readText(table);
+  text.replace(text.rfind('\n', text.size() - 2) + 1, std::string::npos, "lots\n");
+  std::ofstream(table, std::ios::binary | std::ios::trunc) << text;
+  const std::string starting = (fs::path(folder) / "starting.txt").string();
+  std::ofstream(starting, std::ios::binary) << scoreFileText(ten(1));
+  VPXScoreMessages said;
+  loadScoreTable(table, starting, nullptr, &said);
+  ASSERT_TRUE(fs::exists(table + ".damaged")) << testing::PrintToString(said);
+
+  Entries result;
+  std::string error;
+  const RPLGameRecord g = game(500);
+  ASSERT_TRUE(storeScore(table, ten(1), "New", 500, &g, result, error)) << error;
+  for (const fs::path& path : before) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(gameFiles().size(), 3u);
+}
+
+// A forgery (a real 2900-point game whose end was changed to claim Mouse's 7200, named to sort
+// first) never takes Mouse's mark and never costs Mouse's game: contested, the entry is matched
+// only to a game proven to hold it, and a file claiming an entry is never removed.
+TEST_F(KeptGames, AForgeryNeverTakesAGenuineGamesMarkNorCostsIt) {
+  Entries shown = store("Mouse", 7200);
+  const std::vector<fs::path> genuine = gameFiles();
+  ASSERT_EQ(genuine.size(), 1u);
+  std::string error;
+  const std::string made = vpxscore::keepGame(table, game(2900), "Mouse", 7200, error);
+  ASSERT_FALSE(made.empty()) << error;
+  const std::string forgery = (fs::path(folder) / "game-0000000000000000.vpg").string();
+  fs::rename(made, forgery);
+  const std::size_t mouse = static_cast<std::size_t>(rankOf(shown, {"Mouse", 7200}));
+
+  // Nothing proven yet: no mark, and both are asked for.
+  vpxscore::VPXKeptGameProofs proofs;
+  std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, "1.0", &proofs);
+  EXPECT_TRUE(kept[mouse].empty()) << "the forgery sorts first, but a claim alone is no proof";
+  ASSERT_EQ(proofs.wanted.size(), 2u);
+  EXPECT_TRUE(vpxscore::matchKeptGames(table, shown, "1.0")[mouse].empty()) << "nor without any proofs";
+
+  // Proven: the genuine game is Mouse's.
+  for (const vpxscore::VPXKeptGameFile& file : proofs.wanted) proofs.holds[file.fingerprint] = file.path != forgery;
+  proofs.wanted.clear();
+  kept = vpxscore::matchKeptGames(table, shown, "1.0", &proofs);
+  EXPECT_EQ(kept[mouse], genuine[0].string());
+  EXPECT_TRUE(proofs.wanted.empty());
+
+  // Stores go on: neither file claiming Mouse's entry goes.
+  store("Other", 10);
+  store("Another", 20);
+  EXPECT_TRUE(fs::exists(genuine[0]));
+  EXPECT_TRUE(fs::exists(forgery));
+  // A lone game proven not to hold its claim has no mark either.
+  fs::remove(genuine[0]);
+  EXPECT_TRUE(vpxscore::matchKeptGames(table, shown, "1.0", &proofs)[mouse].empty());
+}
+
+// Two players' tables linked into one shared folder (each player's table a link to a file of
+// its own there): one player's store, in a process of its own, never removes the other's game.
+TEST_F(KeptGames, TwoTablesInOneFolderKeepEachOthersGames) {
+  const fs::path shared = fs::path(folder) / "shared";
+  fs::create_directories(shared);
+  std::string error;
+  ASSERT_TRUE(writeScoreFile((shared / "alice.txt").string(), ten(), error)) << error;
+  ASSERT_TRUE(writeScoreFile((shared / "bob.txt").string(), ten(), error)) << error;
+  for (const char* who : {"alice", "bob"}) {
+    fs::create_directories(fs::path(folder) / who / "vorplex");
+    fs::create_symlink(shared / (std::string(who) + ".txt"), fs::path(folder) / who / "vorplex" / "highscores.txt");
+  }
+  const auto storeAs = [&](const char* who, const std::string& name, std::int32_t score) {
+    const pid_t player = fork();
+    if (player == 0) {
+      Entries result;
+      std::string childError;
+      const RPLGameRecord g = game(score);
+      const std::string link = (fs::path(folder) / who / "vorplex" / "highscores.txt").string();
+      _exit(storeScore(link, {}, name, score, &g, result, childError) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(player, &status, 0), player);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  storeAs("bob", "Bob", 5000);
+  ASSERT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 3);
+  storeAs("alice", "Alice", 6000);
+  storeAs("alice", "Alice", 6100);
+
+  std::ifstream bobFile(shared / "bob.txt", std::ios::binary);
+  Entries bob;
+  ASSERT_EQ(readScoreEntries(bobFile, bob), nullptr);
+  const std::vector<std::string> kept = vpxscore::matchKeptGames((shared / "bob.txt").string(), bob, "1.0");
+  EXPECT_FALSE(kept[static_cast<std::size_t>(rankOf(bob, {"Bob", 5000}))].empty()) << "Bob's game is still there";
+  EXPECT_TRUE(fs::is_symlink(fs::path(folder) / "bob" / "vorplex" / "highscores.txt"));
 }
 
 }  // namespace

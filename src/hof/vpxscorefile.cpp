@@ -16,22 +16,17 @@
 #include <sstream>
 
 #include "dbg/dbg.h"
-#include "screens/vpxscore.h"
-#include "vpxscoreimp.h"
+#include "hof/vpxkeptgames.h"
+#include "hof/vpxscorefile.h"
+#include "rpl/rplfile.h"
 
 DBG_SOURCE("vpxscore");
-
-using vpxscore::say;
-using vpxscore::SCORE_FILE_NAME;
 
 namespace {
 
 constexpr const char* ANONYMOUS = "Anonymous";
 // The longest name line the reader takes, and how much of a score line's rest it skips.
 constexpr std::size_t MAX_LINE_LENGTH = 255;
-// Temporary files of a rewrite carry this after the file's name; stale ones from a killed
-// program are removed at the next start.
-constexpr const char* TEMPORARY_SUFFIX = ".tmp-";
 
 std::string systemError() {
   return std::strerror(errno);
@@ -59,10 +54,6 @@ bool readNameLine(std::istream& file, std::string& name) {
 
 }  // namespace
 
-namespace vpxscore {
-
-// The place the table really lives: a symbolic link (to a synced folder, say) is followed, so
-// that the table is replaced there and the link is kept.
 std::filesystem::path realTablePath(const std::string& path) {
   std::filesystem::path p(path);
   std::error_code code;
@@ -75,29 +66,25 @@ std::filesystem::path realTablePath(const std::string& path) {
   return p.lexically_normal();
 }
 
-// The table's lock: an exclusive flock on the folder the table lives in, held while a game reads
-// the table to change it and until the new one is in place, and while start-up removes
-// temporaries. Games that store at once take turns, each on the table the one before left. The
-// folder itself is locked so that no lock file is left beside the table. Without the folder
-// nothing can be saved there anyway.
-ScoreFileLock::ScoreFileLock(const std::filesystem::path& table) {
+// The folder is opened whatever the wait: a lock that cannot be had now is told from one that
+// cannot be had at all (no folder), which trying again would not mend.
+ScoreFileLock::ScoreFileLock(const std::filesystem::path& table, Wait wait) {
   const std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
   std::error_code code;
   std::filesystem::create_directories(folder, code);
   mFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (mFD < 0) return;
-  while (::flock(mFD, LOCK_EX) != 0 && errno == EINTR) {
+  const int how = LOCK_EX | (wait == DONT_WAIT ? LOCK_NB : 0);
+  int result = 0;
+  while ((result = ::flock(mFD, how)) != 0 && errno == EINTR) {
   }
+  mHeld = result == 0;
+  mBusy = !mHeld && errno == EWOULDBLOCK;
 }
 
 ScoreFileLock::~ScoreFileLock() {
   if (mFD >= 0) ::close(mFD);  // closing releases the lock
 }
-
-}  // namespace vpxscore
-
-using vpxscore::realTablePath;
-using vpxscore::ScoreFileLock;
 
 void PrintTo(const VPXScoreEntry& entry, std::ostream* out) {
   *out << '"' << entry.name << "\": " << entry.score;
@@ -134,6 +121,9 @@ const char* readScoreEntries(std::istream& file, std::vector<VPXScoreEntry>& ent
     file.ignore(MAX_LINE_LENGTH, '\n');
     if (file.eof()) return "!file.eof()";
     if (notANumber) return "\"Score is a number.\" && !file.fail()";
+    // A name the name entry could not have typed is no player's: printed, it could clear a
+    // terminal or add a line of its own.
+    if (!rplIsName(entry.name)) return "\"Name is typed.\" && rplIsName(name)";
     entries.push_back(entry);
   }
   return nullptr;
@@ -154,19 +144,6 @@ std::string scoreFileText(const std::vector<VPXScoreEntry>& entries) {
   return text;
 }
 
-namespace {
-bool writeAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-}  // namespace
-
 bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& entries, std::string& error) {
   DBG_ASSERT_TEXT(SCORE_RECORD_COUNT == entries.size(), "fSCORE_RECORD_COUNT == fScoreRecordVector.size()");
   const std::filesystem::path target = realTablePath(path);
@@ -177,37 +154,13 @@ bool writeScoreFile(const std::string& path, const std::vector<VPXScoreEntry>& e
     error = "cannot create " + folder.string() + ": " + code.message();
     return false;
   }
-
-  std::string temporary = target.string() + TEMPORARY_SUFFIX + "XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file in " + folder.string() + ": " + systemError();
-    return false;
-  }
-  // mkstemp makes it private; the table is as readable as any other file of the player's.
-  ::fchmod(fd, 0644);
   const std::string text = scoreFileText(entries);
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  if (!ok) error = "cannot write " + temporary + ": " + systemError();
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = "cannot write " + temporary + ": " + systemError();
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = "cannot replace " + path + ": " + systemError();
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself is only durable once the folder is on the disk.
-  int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (folderFD >= 0) {
-    ::fsync(folderFD);
-    ::close(folderFD);
-  }
-  return true;
+  if (rplReplaceFile(target.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                     error))
+    return true;
+  // Named as the player knows the table.
+  if (error.rfind("cannot replace ", 0) == 0) error = "cannot replace " + path + error.substr(error.rfind(": "));
+  return false;
 }
 
 void sortScoreEntries(std::vector<VPXScoreEntry>& entries) {
@@ -217,9 +170,10 @@ void sortScoreEntries(std::vector<VPXScoreEntry>& entries) {
 
 std::string enteredName(const std::string& name) {
   std::string entered = name.empty() ? std::string(ANONYMOUS) : name;
-  // A line break (or any control character) in a name would split its record in two.
+  // A line break (or any control character) in a name would split its record in two, and
+  // anything the name entry does not type would make the table unreadable.
   for (char& c : entered) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (!rplIsNameCharacter(static_cast<unsigned char>(c))) c = ' ';
   }
   return entered;
 }
@@ -235,16 +189,9 @@ std::vector<VPXScoreEntry> enterScore(std::vector<VPXScoreEntry> entries, const 
 
 namespace {
 void removeStaleTemporaries(const std::filesystem::path& target) {
-  std::error_code code;
-  const std::string prefix = target.filename().string() + TEMPORARY_SUFFIX;
-  std::filesystem::directory_iterator it(target.parent_path(), code);
-  if (code) return;
-  for (const std::filesystem::directory_entry& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-      std::filesystem::remove(entry.path(), code);
-    }
-  }
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::string table = target.filename().string();
+  rplRemoveStaleTemporaries(folder.string(), [&](const std::string& name) { return name == table; });
 }
 
 // A damaged table is never deleted: the first free name of path.damaged, path.damaged.1, ...
@@ -257,7 +204,10 @@ std::string asideName(const std::string& path) {
 }  // namespace
 
 std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const std::string& startingPath,
-                                          bool* savesHere) {
+                                          bool* savesHere, VPXScoreMessages* messages) {
+  const auto say = [&](const std::string& line) {
+    if (messages) messages->push_back(line);
+  };
   if (savesHere) *savesHere = true;
   // Play on the starting table and never write at path: what is there must not be lost.
   auto startingTableOnly = [&] {
@@ -273,10 +223,15 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const st
   // Messages name the table as the player knows it; the work is done where it really lives.
   const std::string& shown = givenPath;
   const std::string path = realTablePath(givenPath).string();
-  // Another game may be storing right now: its temporary file is not stale while it holds the lock.
-  ScoreFileLock lock{std::filesystem::path(path)};
-  removeStaleTemporaries(path);
-  vpxscore::removeStaleGameTemporaries(path);
+  // Another game may be storing right now: its temporary file is not stale while it holds the
+  // lock. Start-up never waits for it (a game stopped in its store would hold it for as long as
+  // it is stopped): the table it replaces atomically is read as it is, and the sweep waits for
+  // the next start.
+  ScoreFileLock lock{std::filesystem::path(path), ScoreFileLock::DONT_WAIT};
+  if (lock.held()) {
+    removeStaleTemporaries(path);
+    vpxscore::removeStaleGameTemporaries(path);
+  }
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -293,6 +248,12 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const st
       if (!failure) {
         sortScoreEntries(entries);
         return entries;
+      }
+      if (!lock.held()) {
+        // Moving it aside now could move the table the other game is putting in its place.
+        say("the hall of fame " + shown + " is damaged (" + failure +
+            ") and another game is using it; it is left as it is and the starting table is used.");
+        return startingTableOnly();
       }
       const std::string aside = asideName(path);
       if (::rename(path.c_str(), aside.c_str()) == 0) {
@@ -312,21 +273,26 @@ std::vector<VPXScoreEntry> loadScoreTable(const std::string& givenPath, const st
   }
   std::vector<VPXScoreEntry> entries = readScoreFile(startingPath);
   sortScoreEntries(entries);
+  // While another game holds the lock the table is its to make; the first store here makes it
+  // otherwise (a store treats a missing table as the one known).
+  if (!lock.held() && lock.busy()) return entries;
   std::string error;
   if (!writeScoreFile(path, entries, error)) say("cannot save the hall of fame: " + error);
   return entries;
 }
 
-bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
-                std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error) {
-  return storeScore(givenPath, known, name, score, nullptr, table, error);
-}
+namespace {
 
-bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
-                std::int32_t score, const RPLGameRecord* game, std::vector<VPXScoreEntry>& table,
-                std::string& error) {
+VPXStoreResult store(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                     std::int32_t score, const RPLGameRecord* game, std::vector<VPXScoreEntry>& table,
+                     std::string& error, VPXScoreMessages* messages, ScoreFileLock::Wait wait) {
   const std::string path = realTablePath(givenPath).string();
-  ScoreFileLock lock{std::filesystem::path(path)};
+  ScoreFileLock lock{std::filesystem::path(path), wait};
+  if (lock.busy()) {
+    table = enterScore(known, name, score);
+    error = "another game is saving the hall of fame " + givenPath;
+    return VPXStoreResult::BUSY;
+  }
   // What is on disk now, which another game may have changed since this one read it.
   std::vector<VPXScoreEntry> current = known;
   std::error_code code;
@@ -340,7 +306,7 @@ bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& 
       // Someone put something else there since start-up: writing over it could lose it.
       table = enterScore(known, name, score);
       error = "the hall of fame " + givenPath + " changed and is no longer a table (" + failure + ")";
-      return false;
+      return VPXStoreResult::FAILED;
     }
     sortScoreEntries(entries);
     current = entries;
@@ -348,16 +314,34 @@ bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& 
   table = enterScore(current, name, score);
   // The game goes in first: a table never names a game that is not there yet. Which name the
   // table gave the entry (an empty one is "Anonymous") is the name the record carries.
-  std::string keptPath;
   if (game) {
-    const std::string entered = enteredName(name);
     std::string keepError;
-    keptPath = vpxscore::keepGame(path, *game, entered, score, keepError);
-    if (keptPath.empty()) vpxscore::say("the game of this entry is not kept: " + keepError);
+    if (vpxscore::keepGame(path, *game, enteredName(name), score, keepError).empty() && messages)
+      messages->push_back("the game of this entry is not kept: " + keepError);
   }
   const bool saved = writeScoreFile(path, table, error);
-  // Games whose entries left the table (this one's too, when the table did not take it or was
-  // not saved) go; the others stay, exactly one for each entry that has one.
-  vpxscore::matchKeptGames(path, saved ? table : current, true);
-  return saved;
+  // Games whose entries left every table (this one's too, when the table did not take it or was
+  // not saved) go; the others stay.
+  vpxscore::pruneKeptGames(path);
+  return saved ? VPXStoreResult::SAVED : VPXStoreResult::FAILED;
+}
+
+}  // namespace
+
+bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, std::vector<VPXScoreEntry>& table, std::string& error) {
+  return storeScore(givenPath, known, name, score, nullptr, table, error);
+}
+
+bool storeScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known, const std::string& name,
+                std::int32_t score, const RPLGameRecord* game, std::vector<VPXScoreEntry>& table,
+                std::string& error, VPXScoreMessages* messages) {
+  return store(givenPath, known, name, score, game, table, error, messages, ScoreFileLock::WAIT) ==
+         VPXStoreResult::SAVED;
+}
+
+VPXStoreResult tryStoreScore(const std::string& givenPath, const std::vector<VPXScoreEntry>& known,
+                             const std::string& name, std::int32_t score, const RPLGameRecord* game,
+                             std::vector<VPXScoreEntry>& table, std::string& error, VPXScoreMessages* messages) {
+  return store(givenPath, known, name, score, game, table, error, messages, ScoreFileLock::DONT_WAIT);
 }

@@ -1,6 +1,8 @@
 // The hall of fame's file: reading, ranking, entering a score, the atomic rewrite and what
 // start-up does with a missing, damaged or unwritable file.
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +19,7 @@
 #include <random>
 #include <sstream>
 
-#include "screens/vpxscore.h"
+#include "hof/vpxscorefile.h"
 #include "support/caughtexception.h"
 
 namespace {
@@ -315,9 +317,7 @@ TEST_F(TempFolder, TheReaderStopsAtTheFirstLineThatCannotBeARecord) {
   Entries entries;
   EXPECT_STREQ(readScoreEntries(file, entries), "\"Name fits its line.\" && (name.size() <= 255)");
   EXPECT_LE(file.tellg(), std::streampos(300)) << "not read to the end of the line";
-  testing::internal::CaptureStderr();
   EXPECT_EQ(loadScoreTable(target, startingTable()), ten(1));
-  testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::exists(target + ".damaged"));
 }
 
@@ -326,9 +326,9 @@ TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {
   writeText(starting, records(ten(1)));
   const std::string target = path("home/vorplex/highscores.txt");
 
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(loadScoreTable(target, starting), ten(1)) << "created from the starting table";
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  VPXScoreMessages said;
+  EXPECT_EQ(loadScoreTable(target, starting, nullptr, &said), ten(1)) << "created from the starting table";
+  EXPECT_TRUE(said.empty());
   EXPECT_EQ(readText(target), records(ten(1)));
 
   std::string error;
@@ -339,11 +339,10 @@ TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {
     SCOPED_TRACE(aside);
     const std::string damaged = "Only\n1\n";
     writeText(target, damaged);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadScoreTable(target, starting), ten(1));
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_THAT(said, testing::HasSubstr(target + aside));
+    VPXScoreMessages said;
+    EXPECT_EQ(loadScoreTable(target, starting, nullptr, &said), ten(1));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_THAT(said[0], testing::HasSubstr(target + aside));
     EXPECT_EQ(readText(target + aside), damaged) << "kept, never deleted";
     EXPECT_EQ(readText(target), records(ten(1)));
   }
@@ -358,10 +357,9 @@ TEST_F(TempFolder, AnUnwritableFolderCostsOnlyTheSaving) {
   const std::string starting = path("starting.txt");
   writeText(starting, records(ten(1)));
   writeText(path("blocker"), "");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(loadScoreTable(path("blocker/vorplex/highscores.txt"), starting), ten(1));
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  VPXScoreMessages said;
+  EXPECT_EQ(loadScoreTable(path("blocker/vorplex/highscores.txt"), starting, nullptr, &said), ten(1));
+  EXPECT_EQ(said.size(), 1u) << testing::PrintToString(said);
 }
 
 // What is found at the table's place and cannot be read as a table is never written over, not
@@ -386,10 +384,9 @@ TEST_F(TempFolder, WhatCannotBeReadOrMovedAsideIsNeverWrittenOver) {
     const std::string target = std::string(c.name) == "no place at all" ? "" : folder + "/highscores.txt";
     if (!target.empty()) c.make(target);
     bool savesHere = true;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadScoreTable(target, starting, &savesHere), ten(1));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    VPXScoreMessages said;
+    EXPECT_EQ(loadScoreTable(target, starting, &savesHere, &said), ten(1));
+    EXPECT_EQ(said.size(), 1u) << testing::PrintToString(said);
     EXPECT_FALSE(savesHere);
     if (!target.empty()) {
       EXPECT_FALSE(fs::is_regular_file(target)) << "left as it was";
@@ -399,6 +396,88 @@ TEST_F(TempFolder, WhatCannotBeReadOrMovedAsideIsNeverWrittenOver) {
   bool savesHere = false;
   EXPECT_EQ(loadScoreTable(path("fresh/highscores.txt"), starting, &savesHere), ten(1));
   EXPECT_TRUE(savesHere) << "a missing table is made and saved";
+}
+
+// Another process holding the table's folder locked (a game stopped inside its store): start-up
+// reads the table without waiting, a store that may not wait comes back at once with nothing
+// changed, and once the lock is free the same store saves.
+TEST_F(TempFolder, AHeldLockNeverStopsAStartOrAStore) {
+  const std::string target = path("vorplex/highscores.txt");
+  loadScoreTable(target, startingTable());
+  const std::string before = readText(target);
+  const std::string stale = target + ".tmp-AbC123";
+  writeText(stale, "a store in progress");
+
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(path("vorplex").c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    char c = 'x';
+    if (::write(held[1], &c, 1) != 1) _exit(1);
+    alarm(10);  // never longer, whatever the test does
+    if (::read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+
+  bool savesHere = false;
+  EXPECT_EQ(loadScoreTable(target, startingTable(), &savesHere), ten(1)) << "read as it is";
+  EXPECT_TRUE(savesHere);
+  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "start-up did not wait for the lock";
+  EXPECT_TRUE(fs::exists(stale)) << "the holder's temporary is not swept from under it";
+
+  Entries table;
+  std::string error;
+  EXPECT_EQ(tryStoreScore(target, ten(1), "Waits", 5000, nullptr, table, error), VPXStoreResult::BUSY);
+  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "the store did not wait for the lock";
+  EXPECT_EQ(table[0], (VPXScoreEntry{"Waits", 5000})) << "the table the entry would go into";
+  EXPECT_EQ(readText(target), before) << "nothing changed";
+
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(tryStoreScore(target, ten(1), "Waits", 5000, nullptr, table, error), VPXStoreResult::SAVED) << error;
+  std::ifstream file(target, std::ios::binary);
+  Entries saved;
+  ASSERT_EQ(readScoreEntries(file, saved), nullptr);
+  EXPECT_EQ(saved[0], (VPXScoreEntry{"Waits", 5000}));
+  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+}
+
+// A name the name entry could not have typed (a terminal's escape, a second line) is no table's:
+// the file is put aside as damaged like any other unreadable table. Names typed before, with any
+// character the entry takes, still read.
+TEST_F(TempFolder, ANameNoNameEntryTypesMakesTheTableDamaged) {
+  const std::string target = path("vorplex/highscores.txt");
+  fs::create_directories(path("vorplex"));
+  Entries typed = ten();
+  typed[0].name = "Anonymous";
+  typed[1].name = " !~\x7f\x80 typed";
+  writeText(target, records(typed));
+  EXPECT_EQ(loadScoreTable(target, startingTable()), typed);
+
+  for (const std::string& name : {std::string("\x1b[2J"), std::string("Tab\there"), std::string("Zo\xc3\xab")}) {
+    SCOPED_TRACE(name);
+    Entries hostile = ten();
+    hostile[4].name = name;
+    std::istringstream text(records(hostile));
+    Entries entries;
+    EXPECT_STREQ(readScoreEntries(text, entries), "\"Name is typed.\" && rplIsName(name)");
+  }
+  Entries hostile = ten();
+  hostile[0].name = "\x1b[2J";
+  writeText(target, records(hostile));
+  VPXScoreMessages said;
+  EXPECT_EQ(loadScoreTable(target, startingTable(), nullptr, &said), ten(1));
+  EXPECT_EQ(readText(target + ".damaged"), records(hostile)) << "kept aside, never lost";
+  // Entering a name turns what the entry could not type into spaces: the table stays readable.
+  EXPECT_EQ(enteredName("A\x1b\xc3z"), "A  z");
 }
 
 TEST(VPXScoreFile, LivesInThePlayersDataFolder) {
