@@ -133,7 +133,7 @@ void fireBullet() {
   const auto colorID = static_cast<std::int32_t>(1 + (gShots / LANES) % 4);
   // The first volley is spread out along the lanes; later shots leave from the tower.
   const double start = (gShots < static_cast<std::int64_t>(BULLETS)) ? 100.0 + 12.0 * static_cast<double>(gShots) : 100.0;
-  gameModule().bullets.emplace_back(createBullet(colorID, u * start, u * BULLET_SPEED));
+  gameModule().bullets.emplace_back(createBullet(fieldServices(), colorID, u * start, u * BULLET_SPEED));
   ++gShots;
 }
 
@@ -152,7 +152,7 @@ void buildField() {
       if (inLane(p)) continue;
       const SPLVector v(random->uniform(-40, 40), random->uniform(-40, 40));
       game.blobs.emplace_back(
-          createBlob(VPXSizeIDs::SMALL_ID, static_cast<std::int32_t>(1 + placed % 4), p, v));
+          createBlob(fieldServices(), VPXSizeIDs::SMALL_ID, static_cast<std::int32_t>(1 + placed % 4), p, v));
       ++placed;
     }
   }
@@ -171,7 +171,7 @@ void topUp() {
     const SPLVector p = findFreeSpot(850.0, radius);
     if (inLane(p)) continue;
     const SPLVector v = p * (-random->uniform(0.0, 40.0) / p.length());
-    game.blobs.emplace_back(createBlob(VPXSizeIDs::SMALL_ID, randomShotColor(), p, v));
+    game.blobs.emplace_back(createBlob(fieldServices(), VPXSizeIDs::SMALL_ID, randomShotColor(), p, v));
   }
   for (int shots = 0; shots < 4 && game.bullets.size() < BULLETS; ++shots) fireBullet();
   // A spent shield would end the game; here the field goes on.

@@ -60,13 +60,13 @@ void buildField() {
       const double a = 2 * std::numbers::pi * i / count;
       const SPLVector p(ring * std::cos(a), ring * std::sin(a));
       const SPLVector v(random->uniform(-40, 40), random->uniform(-40, 40));
-      game.blobs.emplace_back(createBlob(VPXSizeIDs::SMALL_ID, 1 + placed % 4, p, v));
+      game.blobs.emplace_back(createBlob(fieldServices(), VPXSizeIDs::SMALL_ID, 1 + placed % 4, p, v));
     }
   }
   for (int i = 0; i < BULLETS; ++i) {
     const double a = 2 * std::numbers::pi * i / BULLETS;
     const SPLVector u(std::cos(a), std::sin(a));
-    game.bullets.emplace_back(createBullet(1 + i % 4, u * (100.0 + i), u * 1000.0));
+    game.bullets.emplace_back(createBullet(fieldServices(), 1 + i % 4, u * (100.0 + i), u * 1000.0));
   }
   for (int i = 0; i < LABELS; ++i)
     showLabel(std::to_string(1000 * i), 0x8000FF00, 1e9f, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT);

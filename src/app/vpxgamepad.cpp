@@ -155,11 +155,8 @@ class VPXGamepad : public SILGameControllerListener {
     const EGLVector left = live(controller.axis(C::LEFT_X_AXIS), controller.axis(C::LEFT_Y_AXIS));
     if (left.x != 0.0f || left.y != 0.0f) {
       // The stick's y points down like the mouse's motion, which the velocity turns upwards.
-      const EGLVector velocity = currentMouseVelocity();
-      EGLVector p = mousePosition();
-      p.x += left.x * VPXGamepadSettings::STICK_COUNTS_PER_FRAME * velocity.x;
-      p.y += left.y * VPXGamepadSettings::STICK_COUNTS_PER_FRAME * velocity.y;
-      setMousePosition(p);
+      moveMousePosition(EGLVector{left.x * VPXGamepadSettings::STICK_COUNTS_PER_FRAME,
+                                  left.y * VPXGamepadSettings::STICK_COUNTS_PER_FRAME});
     }
     const float rx = controller.axis(C::RIGHT_X_AXIS);
     const float ry = controller.axis(C::RIGHT_Y_AXIS);

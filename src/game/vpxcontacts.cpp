@@ -228,11 +228,11 @@ void splitBlob(VPXBlob* blob, SPLVector direction, double speed) {
   const SPLVector p = blob->body->position();
   const double quarter = std::numbers::pi / 2.0;
   const double eighth = std::numbers::pi / 4.0;
-  VPXBlob* child1 =
-      createBlob(childSize, blob->color, p + u.rotated(quarter) * childRadius, u.rotated(eighth) * speed);
+  VPXBlob* child1 = createBlob(fieldServices(), childSize, blob->color, p + u.rotated(quarter) * childRadius,
+                               u.rotated(eighth) * speed);
   gameModule().blobs.emplace_back(child1);
-  VPXBlob* child2 =
-      createBlob(childSize, blob->color, p + u.rotated(-quarter) * childRadius, u.rotated(-eighth) * speed);
+  VPXBlob* child2 = createBlob(fieldServices(), childSize, blob->color, p + u.rotated(-quarter) * childRadius,
+                               u.rotated(-eighth) * speed);
   gameModule().blobs.emplace_back(child2);
 }
 
@@ -269,7 +269,8 @@ void pillEffect(VPXPill* pill) {
 void explode(VPXObject* object) {
   const SPLVector& p = object->body->position();
   VPXExplosion* explosion =
-      new VPXExplosion(EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())},
+      new VPXExplosion(fieldServices(), explosionModel(object->size, object->color),
+                       EGLVector{static_cast<float>(p.x()), static_cast<float>(p.y())},
                        object->body->radius(), VPXExplosion::GROWTH, object->size, object->color,
                        VPXExplosion::LIFETIME, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT);
   DBG_ASSERT(explosion);
@@ -291,11 +292,11 @@ void addPointsLabel(SPLVector position, SPLVector velocity, std::int32_t points)
   char text[16];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(points));
   const EGLColor color = (points > 0) ? 0x8000FF00 : 0x80FF0000;
-  VPXLabel* label =
-      new VPXLabel(text, color, POINTS_LABEL_LIFETIME, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT,
-                   EGLVector{static_cast<float>(position.x()), static_cast<float>(position.y())}, 1.0f, 0.0f,
-                   EGLVector{static_cast<float>(velocity.x()), static_cast<float>(velocity.y())},
-                   POINTS_LABEL_GROWTH, spin);
+  VPXLabel* label = new VPXLabel(
+      fieldServices(), text, color, POINTS_LABEL_LIFETIME, VPXEventIDs::NULL_EVENT, VPXEventIDs::NULL_EVENT,
+      EGLVector{static_cast<float>(position.x()), static_cast<float>(position.y())}, 1.0f, 0.0f,
+      EGLVector{static_cast<float>(velocity.x()), static_cast<float>(velocity.y())}, POINTS_LABEL_GROWTH,
+      spin);
   DBG_ASSERT(label);
   gameModule().labels.emplace_back(label);
 }

@@ -56,6 +56,10 @@ void deleteAll(std::vector<std::unique_ptr<T>>& list) {
 }
 }  // namespace
 
+VPXFieldServices fieldServices() {
+  return VPXFieldServices{gameEGL(), gameModule().physics, &postEvent};
+}
+
 double fieldCornerDistance() {
   static const double distance =
       std::sqrt(FIELD_HALF_WIDTH * FIELD_HALF_WIDTH + FIELD_HALF_HEIGHT * FIELD_HALF_HEIGHT);
@@ -87,7 +91,7 @@ void spawnBlobs(double t) {
   while (weight < target) {
     const std::int32_t colorID = randomShotColor();
     const SPLVector p = findFreeSpot(fieldCornerDistance() + largeRadius, largeRadius);
-    game.blobs.emplace_back(createBlob(VPXSizeIDs::LARGE_ID, colorID, p, SPLVector()));
+    game.blobs.emplace_back(createBlob(fieldServices(), VPXSizeIDs::LARGE_ID, colorID, p, SPLVector()));
     weight += blobWeight(VPXSizeIDs::LARGE_ID);
   }
 }
@@ -101,7 +105,7 @@ void spawnPills(double t) {
     if (row.hasEnd && a >= row.end) continue;
     if (a % row.period != 0) continue;
     const SPLVector p = findFreeSpot(fieldCornerDistance() + VPXPill::RADIUS, VPXPill::RADIUS);
-    game.pills.emplace_back(createPill(row.effectID, p, SPLVector()));
+    game.pills.emplace_back(createPill(fieldServices(), row.effectID, p, SPLVector()));
   }
   // From the time of the check, not the whole second: the checks drift, as they always have.
   game.gameTimer->time = t + 1.0;

@@ -134,6 +134,12 @@ void destroyExplosionModels() {
   DBG_ASSERT(!explosionModelsAreInitialized());
 }
 
+EGLModel* explosionModel(std::int32_t sizeID, std::int32_t colorID) {
+  DBG_ASSERT(VPXSizeIDs::isValidID(sizeID));
+  DBG_ASSERT(VPXColorIDs::isValidID(colorID));
+  return gameModule().explosionModelMatrix[sizeID][colorID];
+}
+
 bool sceneryIsInitialized() {
   const VPXGameModule& game = gameModule();
   return game.scenerySprite && game.sceneryScaling && game.sceneryRotation;
@@ -174,7 +180,7 @@ void buildScoreLabel() {
   // Hangs below its origin at the top edge of the field.
   game.scoreLabel =
       openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), "0", 0.5f, 1.0f, SCORE_COLOR);
-  game.scorePlacement = new VPXPlacement(false, 0.0f, EGLVector{1.0f, 1.0f},
+  game.scorePlacement = new VPXPlacement(egl, false, 0.0f, EGLVector{1.0f, 1.0f},
                                          EGLVector{0.0f, static_cast<float>(FIELD_HALF_HEIGHT)});
 }
 
@@ -207,7 +213,7 @@ void buildCrosshair() {
                                        egl->interpretation(LINE_LIST), egl->shading(FLAT_SHADING),
                                        egl->blender(OPAQUE_BLENDING), egl->nullTexture());
   game.crosshairPlacement =
-      new VPXPlacement(true, 0.0f, EGLVector{CROSSHAIR_SIZE, CROSSHAIR_SIZE}, EGLVector{});
+      new VPXPlacement(egl, true, 0.0f, EGLVector{CROSSHAIR_SIZE, CROSSHAIR_SIZE}, EGLVector{});
 }
 
 void destroyCrosshair() {
@@ -317,8 +323,8 @@ void setClipRotation(float angle) {
 
 void showLabel(const std::string& text, EGLColor color, float lifetime, std::int32_t startEventID,
                std::int32_t endEventID) {
-  VPXLabel* label = new VPXLabel(text, color, lifetime, startEventID, endEventID, EGLVector{0.0f, 0.0f}, 1.0f,
-                                 0.0f, EGLVector{0.0f, 0.0f}, 0.0f, 0.0f);
+  VPXLabel* label = new VPXLabel(fieldServices(), text, color, lifetime, startEventID, endEventID,
+                                 EGLVector{0.0f, 0.0f}, 1.0f, 0.0f, EGLVector{0.0f, 0.0f}, 0.0f, 0.0f);
   DBG_ASSERT(label);
   gameModule().labels.emplace_back(label);
 }

@@ -16,6 +16,7 @@
 #include "entities/vpxblob.h"
 #include "entities/vpxbullet.h"
 #include "entities/vpxexplosion.h"
+#include "entities/vpxfieldservices.h"
 #include "entities/vpxlabel.h"
 #include "entities/vpxobject.h"
 #include "entities/vpxpill.h"
@@ -80,6 +81,7 @@ struct VPXGameModule {
   std::deque<std::unique_ptr<VPXShell>> clip;
   VPXGameTimer* gameTimer = nullptr;
   double readyTime = 0.0;
+  // The angle of the aim the last tick read; a shot leaves along it.
   double aimAngle = 0.0;
 
   std::vector<std::unique_ptr<VPXExplosion>> explosions;
@@ -142,10 +144,9 @@ bool gunIsInitialized();
 EGL* gameEGL();
 void postEvent(std::int32_t eventID);
 
-// Objects and the field.
-VPXBlob* createBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity);
-VPXBullet* createBullet(std::int32_t colorID, SPLVector position, SPLVector velocity);
-VPXPill* createPill(std::int32_t effectID, SPLVector position, SPLVector velocity);
+// Objects and the field. The things on the field are made with the module's services (the
+// factories are in their own headers: createBlob, createBullet, createPill).
+VPXFieldServices fieldServices();
 SPLVector findFreeSpot(double distance, double radius);
 void spawnBlobs(double t);
 void spawnPills(double t);
@@ -187,6 +188,8 @@ void addPointsLabel(SPLVector position, SPLVector velocity, std::int32_t points)
 // Explosions, labels, scenery and drawing.
 void buildExplosionModels();
 void destroyExplosionModels();
+// The cloud an explosion of that size and colour shows.
+EGLModel* explosionModel(std::int32_t sizeID, std::int32_t colorID);
 void buildScenery();
 void destroyScenery();
 void rotateScenery();

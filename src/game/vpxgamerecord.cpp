@@ -123,10 +123,8 @@ void gameRecordTick() {
     return;
   }
   if (!s.recording) return;
+  // The aim comes in when the tick reads it (gameReadAim), as the fire button does.
   RPLGameTick tick;
-  const EGLVector aim = mousePosition();
-  tick.aimX = aim.x;
-  tick.aimY = aim.y;
   tick.pausedBefore = s.pausedSinceTick;
   s.pausedSinceTick = false;
   if (s.record.ticks.size() < RPL_LIMITS::MAX_FRAMES) {
@@ -184,14 +182,20 @@ double gameReadClock() {
   return rplSeconds(now);
 }
 
-EGLVector gameReadAim() {
+EGLVector gameReadAim(EGLVector halfField) {
   RecordState& s = state();
   if (s.status.active && s.status.begun) {
+    // A watched game aims where its record says; the player's cursor stays the player's.
     const RPLGameTick* tick = playbackTick();
     if (!tick && !s.playback.ticks.empty()) tick = &s.playback.ticks.back();
-    return tick ? EGLVector{tick->aimX, tick->aimY} : EGLVector{0.0f, 0.0f};
+    return clampToField(tick ? EGLVector{tick->aimX, tick->aimY} : EGLVector{0.0f, 0.0f}, halfField);
   }
-  return mousePosition();
+  const EGLVector aim = clampMousePosition(halfField);
+  if (s.recording && !s.record.ticks.empty()) {
+    s.record.ticks.back().aimX = aim.x;
+    s.record.ticks.back().aimY = aim.y;
+  }
+  return aim;
 }
 
 bool gameReadFire() {

@@ -15,7 +15,8 @@ void gameRecordPause();
 void gameRecordEnd();
 // The clock, in seconds (whole microseconds).
 double gameReadClock();
-// The point the player aims at, as the input answers it.
-EGLVector gameReadAim();
+// The point the player aims at in this tick, held inside a field of half size `halfField`: the
+// cursor, which the input holds there, or a playback's aim. A recording keeps it. Once per tick.
+EGLVector gameReadAim(EGLVector halfField);
 // The fire button.
 bool gameReadFire();

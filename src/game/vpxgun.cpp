@@ -1,12 +1,10 @@
 // What the player controls and what protects the tower: aiming, the clip, firing, reloading,
 // and the gravity that draws everything towards the centre.
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "dbg/dbg.h"
 #include "platform/egcplatform.h"
-#include "input/vpxinput.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "vpxgameimp.h"
@@ -17,14 +15,23 @@ DBG_SOURCE("vpxgame");
 namespace {
 constexpr double GRAVITY_MIN_DISTANCE = 1.0;
 constexpr double GRAVITY_MAX_DISTANCE = 1000000.0;
-
-EGLVector clampedCursor() {
-  EGLVector p = gameReadAim();
-  p.x = std::clamp(p.x, static_cast<float>(-FIELD_HALF_WIDTH), static_cast<float>(FIELD_HALF_WIDTH));
-  p.y = std::clamp(p.y, static_cast<float>(-FIELD_HALF_HEIGHT), static_cast<float>(FIELD_HALF_HEIGHT));
-  return p;
-}
+constexpr EGLVector FIELD_HALF_SIZE{static_cast<float>(FIELD_HALF_WIDTH),
+                                    static_cast<float>(FIELD_HALF_HEIGHT)};
 }  // namespace
+
+void buildShield() {
+  DBG_ASSERT(!shieldIsInitialized());
+  VPXShield* shield = new VPXShield(fieldServices());
+  DBG_ASSERT(shield);
+  gameModule().shield = shield;
+}
+
+void destroyShield() {
+  DBG_ASSERT(shieldIsInitialized());
+  gameModule().shield->circle().assertInvariant();
+  delete gameModule().shield;
+  gameModule().shield = nullptr;
+}
 
 void buildGravity() {
   DBG_ASSERT(!gravityIsInitialized());
@@ -47,9 +54,8 @@ void setGravity() {
 
 void aim() {
   VPXGameModule& game = gameModule();
-  // The cursor can never leave the field: the clamped position is written back.
-  const EGLVector p = clampedCursor();
-  setMousePosition(p);
+  // The tick's one read of the aim: the input keeps the cursor inside the field.
+  const EGLVector p = gameReadAim(FIELD_HALF_SIZE);
   game.aimAngle = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x));
   if (!game.clip.empty()) {
     const std::int32_t colorID = game.clip.front()->color();
@@ -65,13 +71,12 @@ void aim() {
 void fire() {
   VPXGameModule& game = gameModule();
   game.readyTime = game.clock.time + RELOAD_DELAY;
-  // The cursor as the tick wrote it back (within the field), also when a record aims.
-  const EGLVector p = mousePosition();
-  const double a = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x));
+  // The shot leaves along the aim this frame's tick took, also when a record aims.
+  const double a = game.aimAngle;
   DBG_ASSERT(!game.clip.empty());
   const std::int32_t colorID = game.clip.front()->color();
-  game.bullets.emplace_back(
-      createBullet(colorID, SPLVector(), SPLVector(BULLET_SPEED * std::cos(a), BULLET_SPEED * std::sin(a))));
+  game.bullets.emplace_back(createBullet(fieldServices(), colorID, SPLVector(),
+                                         SPLVector(BULLET_SPEED * std::cos(a), BULLET_SPEED * std::sin(a))));
   game.clip.pop_front();
   playSound(FIRE_GUN_SAMPLE);
 }

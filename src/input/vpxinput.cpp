@@ -1,5 +1,7 @@
 #include "input/vpxinput.h"
 
+#include <algorithm>
+
 #include "dbg/dbg.h"
 #include "platform/egcplatform.h"
 #include "sil/sil.h"
@@ -94,6 +96,28 @@ EGLVector mousePosition() {
 void setMousePosition(EGLVector position) {
   DBG_ASSERT(mouseIsOpen());
   fMouse->setPosition(toSIL(position));
+}
+
+void moveMousePosition(EGLVector counts) {
+  DBG_ASSERT(mouseIsOpen());
+  // In single precision and in this order, as the mouse adds its own motion.
+  const EGLVector velocity = currentMouseVelocity();
+  EGLVector p = mousePosition();
+  p.x += counts.x * velocity.x;
+  p.y += counts.y * velocity.y;
+  setMousePosition(p);
+}
+
+EGLVector clampToField(EGLVector point, EGLVector halfField) {
+  point.x = std::clamp(point.x, -halfField.x, halfField.x);
+  point.y = std::clamp(point.y, -halfField.y, halfField.y);
+  return point;
+}
+
+EGLVector clampMousePosition(EGLVector halfField) {
+  const EGLVector p = clampToField(mousePosition(), halfField);
+  setMousePosition(p);
+  return p;
 }
 
 const std::string& characterBuffer() {

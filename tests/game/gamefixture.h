@@ -105,15 +105,15 @@ class GameTest : public ::testing::Test {
 
   // Objects placed on the field by hand, as the game would make them, and a clip of two shells.
   VPXBlob* addBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity = {}) {
-    game().blobs.emplace_back(createBlob(sizeID, colorID, position, velocity));
+    game().blobs.emplace_back(createBlob(fieldServices(), sizeID, colorID, position, velocity));
     return game().blobs.back().get();
   }
   VPXBullet* addBullet(std::int32_t colorID, SPLVector position, SPLVector velocity) {
-    game().bullets.emplace_back(createBullet(colorID, position, velocity));
+    game().bullets.emplace_back(createBullet(fieldServices(), colorID, position, velocity));
     return game().bullets.back().get();
   }
   VPXPill* addPill(std::int32_t effectID, SPLVector position, SPLVector velocity = {}) {
-    game().pills.emplace_back(createPill(effectID, position, velocity));
+    game().pills.emplace_back(createPill(fieldServices(), effectID, position, velocity));
     return game().pills.back().get();
   }
   void setClip(std::int32_t front, std::int32_t back) {

@@ -64,6 +64,7 @@ TEST_F(ContactTest, AFiredBulletMeetsABlobThroughThePhysics) {
   VPXBlob* blob = addBlob(VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, SPLVector(0, 500));
   setClip(VPXColorIDs::RED_ID, VPXColorIDs::BLUE_ID);
   setMousePosition(EGLVector{0.0f, 300.0f});
+  aim();
   fire();
   ASSERT_EQ(game().bullets.size(), 1u);
   EXPECT_NEAR(game().bullets[0]->body->velocity().x(), 0.0, 1e-9);
@@ -158,6 +159,7 @@ TEST_F(ContactTest, BulletsLeavingPassTheShieldAndBulletsComingBackExplode) {
   EXPECT_EQ(samplesPlayed(), (std::vector<int>{BULLET_EXPLOSION_SAMPLE, BULLET_EXPLOSION_SAMPLE}));
   // A fired bullet flies out through the shield in the physics too.
   setMousePosition(EGLVector{300.0f, 0.0f});
+  aim();
   fire();
   for (int i = 0; i < 30; ++i) physicsCall(FRAME);
   EXPECT_TRUE(game().bullets.back()->alive);

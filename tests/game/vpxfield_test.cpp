@@ -16,7 +16,7 @@ class FieldTest : public GameTest {
   }
 
   VPXBlob* addBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity = {}) {
-    game().blobs.emplace_back(createBlob(sizeID, colorID, position, velocity));
+    game().blobs.emplace_back(createBlob(fieldServices(), sizeID, colorID, position, velocity));
     return game().blobs.back().get();
   }
 };
@@ -84,7 +84,7 @@ TEST_F(FieldTest, PillsAndBulletsLookTheirColour) {
                         Case{25, VPXColorIDs::YELLOW_ID, 0, 3}, Case{40, VPXColorIDs::YELLOW_ID, 7, 4},
                         Case{41, VPXColorIDs::RED_ID, 0, 5}, Case{64, VPXColorIDs::RED_ID, 7, 7}}) {
     SCOPED_TRACE(c.effectID);
-    std::unique_ptr<VPXPill> pill(createPill(c.effectID, SPLVector(0, 500), SPLVector()));
+    std::unique_ptr<VPXPill> pill(createPill(fieldServices(), c.effectID, SPLVector(0, 500), SPLVector()));
     EXPECT_EQ(pill->color, c.color);
     EXPECT_EQ(pill->sprite()->frameColumn(), c.column);
     EXPECT_EQ(pill->sprite()->frameRow(), c.row);
@@ -93,7 +93,7 @@ TEST_F(FieldTest, PillsAndBulletsLookTheirColour) {
   }
   const std::int32_t frames[5][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (std::int32_t colorID = 1; colorID <= 4; ++colorID) {
-    std::unique_ptr<VPXBullet> bullet(createBullet(colorID, SPLVector(0, 500), SPLVector()));
+    std::unique_ptr<VPXBullet> bullet(createBullet(fieldServices(), colorID, SPLVector(0, 500), SPLVector()));
     VPXShell shell(colorID);
     EXPECT_EQ(bullet->sprite()->frameColumn(), frames[colorID][0]);
     EXPECT_EQ(bullet->sprite()->frameRow(), frames[colorID][1]);
@@ -144,7 +144,8 @@ TEST_F(FieldTest, AFreeSpotKeepsTheSumOfTheSquaredRadiiClear) {
 
 TEST_F(FieldTest, TheUpkeepRemovesTheDeadAndTheFarAndKeepsTheOrder) {
   auto bulletAt = [&](double d) {
-    game().bullets.emplace_back(createBullet(VPXColorIDs::RED_ID, SPLVector(0, d), SPLVector()));
+    game().bullets.emplace_back(
+        createBullet(fieldServices(), VPXColorIDs::RED_ID, SPLVector(0, d), SPLVector()));
     return game().bullets.back().get();
   };
   VPXBullet* keep1 = bulletAt(1600.0);
@@ -173,18 +174,23 @@ TEST_F(FieldTest, UnknownIdentifiersAreReported) {
     const char* text;
   };
   const Case cases[] = {
-      {[] { createBlob(4, 1, SPLVector(0, 500), SPLVector()); }, "Error", "Unknown size ID."},
-      {[] { createBlob(0, 1, SPLVector(0, 500), SPLVector()); }, "Error", "Unknown size ID."},
-      {[] { createBlob(1, 5, SPLVector(0, 500), SPLVector()); }, "Error", "Unknoen color ID."},
-      {[] { createBullet(0, SPLVector(0, 500), SPLVector()); }, "Error", "Unknown color ID."},
-      {[] { createBullet(5, SPLVector(0, 500), SPLVector()); }, "Error", "Unknown color ID."},
+      {[] { createBlob(fieldServices(), 4, 1, SPLVector(0, 500), SPLVector()); }, "Error",
+       "Unknown size ID."},
+      {[] { createBlob(fieldServices(), 0, 1, SPLVector(0, 500), SPLVector()); }, "Error",
+       "Unknown size ID."},
+      {[] { createBlob(fieldServices(), 1, 5, SPLVector(0, 500), SPLVector()); }, "Error",
+       "Unknoen color ID."},
+      {[] { createBullet(fieldServices(), 0, SPLVector(0, 500), SPLVector()); }, "Error",
+       "Unknown color ID."},
+      {[] { createBullet(fieldServices(), 5, SPLVector(0, 500), SPLVector()); }, "Error",
+       "Unknown color ID."},
       {[] { VPXShell shell(6); }, "Error", "Unknown color ID."},
       {[] { blobWeight(4); }, "Error", "unknown size ID."},
       {[] { blobPoints(0); }, "Error", "Unknown size ID."},
       {[] { openGame(); }, "Assertion failure", "!gameInvariant()"},
-      {[] { VPXExplosion(EGLVector{}, 1, 1, 4, 1, 1, 1, 1); }, "Assertion failure",
+      {[] { VPXExplosion(fieldServices(), nullptr, EGLVector{}, 1, 1, 4, 1, 1, 1, 1); }, "Assertion failure",
        "VPXSizeIDs::isValidID(sizeID)"},
-      {[] { VPXExplosion(EGLVector{}, 1, 1, 1, 7, 1, 1, 1); }, "Assertion failure",
+      {[] { VPXExplosion(fieldServices(), nullptr, EGLVector{}, 1, 1, 1, 7, 1, 1, 1); }, "Assertion failure",
        "VPXColorIDs::isValidID(colorID)"},
   };
   for (const Case& c : cases) {

@@ -20,10 +20,11 @@ class DrawTest : public GameTest {
 };
 
 TEST_F(DrawTest, AFrameDrawsTheFieldBackToFrontWithEachThingInItsPlace) {
-  game().pills.emplace_back(createPill(25, SPLVector(-300, 200), SPLVector()));
-  game().bullets.emplace_back(createBullet(VPXColorIDs::GREEN_ID, SPLVector(100, 100), SPLVector()));
-  game().blobs.emplace_back(
-      createBlob(VPXSizeIDs::MEDIUM_ID, VPXColorIDs::BLUE_ID, SPLVector(400, -200), SPLVector()));
+  game().pills.emplace_back(createPill(fieldServices(), 25, SPLVector(-300, 200), SPLVector()));
+  game().bullets.emplace_back(
+      createBullet(fieldServices(), VPXColorIDs::GREEN_ID, SPLVector(100, 100), SPLVector()));
+  game().blobs.emplace_back(createBlob(fieldServices(), VPXSizeIDs::MEDIUM_ID, VPXColorIDs::BLUE_ID,
+                                       SPLVector(400, -200), SPLVector()));
   explode(game().blobs.back().get());
   setMousePosition(EGLVector{300.0f, 300.0f});
   aim();
@@ -100,7 +101,7 @@ TEST_F(DrawTest, AFrameDrawsTheFieldBackToFrontWithEachThingInItsPlace) {
 
 TEST_F(DrawTest, ExplosionsGrowForASecondAndLabelsForTheirLifetime) {
   game().blobs.emplace_back(
-      createBlob(VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, SPLVector(0, 700), SPLVector()));
+      createBlob(fieldServices(), VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, SPLVector(0, 700), SPLVector()));
   explode(game().blobs.back().get());
   addPointsLabel(SPLVector(0, 700), SPLVector(10, 0), 1000);
   VPXExplosion* explosion = game().explosions.back().get();

@@ -1,6 +1,8 @@
 // The game machine over a whole game: begin, "Get ready", play, "Game over", idle again.
+#include <cmath>
 #include <cstdio>
 
+#include "game/vpxgamerecord.h"
 #include "gamefixture.h"
 
 namespace {
@@ -145,6 +147,47 @@ TEST_F(MachineTest, ShotsAlternateLoadedAndReloadingAtMostEveryFourTenths) {
   frame();
   EXPECT_EQ(state(), 8);
   EXPECT_EQ(game().bullets.size(), 2u);
+}
+
+// The tick reads the aim once: the cursor held in the field, or a watched game's record. The
+// record kept and the shot fired take that point.
+TEST_F(MachineTest, TheTickHoldsTheCursorInTheFieldAndTheRecordKeepsThatPoint) {
+  beginGame();
+  setMousePosition(EGLVector{900.0f, -700.0f});
+  frame();
+  ASSERT_EQ(lastGameRecord().ticks.size(), 1u);
+  EXPECT_EQ(lastGameRecord().ticks[0].aimX, 800.0f) << "the point aimed at, not the mouse beyond the field";
+  EXPECT_EQ(lastGameRecord().ticks[0].aimY, -600.0f);
+  EXPECT_EQ(mousePosition(), (EGLVector{800.0f, -600.0f}));
+  EXPECT_DOUBLE_EQ(game().aimAngle, std::atan2(-600.0, 800.0));
+}
+
+TEST_F(MachineTest, AWatchedGameAimsAndFiresAsItsRecordSaysAndLeavesTheCursor) {
+  // Beyond the left edge, firing from the start: the first shot goes once the game is loaded.
+  RPLGameRecord watched;
+  watched.gameVersion = VPX_GAME_VERSION;
+  watched.randomState = randomTool()->saveState();
+  for (int i = 0; i < 240; ++i) {
+    RPLGameTick tick;
+    tick.aimX = -2000.0f;
+    tick.aimY = 50.0f;
+    tick.fire = true;
+    tick.clock = (i + 1) * 16667;
+    watched.ticks.push_back(tick);
+  }
+  startGamePlayback(watched);
+  beginGame();
+  setMousePosition(EGLVector{10.0f, 20.0f});
+  framesWhile(2, 240);
+  ASSERT_EQ(state(), 4);
+  frame();
+  ASSERT_EQ(game().bullets.size(), 1u);
+  const double a = std::atan2(50.0, -800.0);
+  EXPECT_DOUBLE_EQ(game().bullets[0]->body->velocity().x(), 1000.0 * std::cos(a));
+  EXPECT_DOUBLE_EQ(game().bullets[0]->body->velocity().y(), 1000.0 * std::sin(a));
+  EXPECT_EQ(mousePosition(), (EGLVector{10.0f, 20.0f})) << "a watched game leaves the player's cursor";
+  EXPECT_EQ(gamePlayback().divergence, "");
+  stopGamePlayback();
 }
 
 TEST_F(MachineTest, GameBeginIsIgnoredOutsideIdleAndQuitEndsEveryState) {

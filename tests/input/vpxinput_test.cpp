@@ -85,6 +85,31 @@ TEST_F(VPXInput, OpensOneMouseAndOneKeyboardAndCollectsTypedText) {
   EXPECT_STREQ(caughtException([] { setMouseVelocity(7); }).description(), "Unknown mouse velocity.");
 }
 
+TEST_F(VPXInput, TheCursorIsHeldInTheFieldAndWrittenBack) {
+  const EGLVector field{800.0f, 600.0f};
+  struct Case {
+    EGLVector from;
+    EGLVector held;
+  };
+  const Case cases[] = {
+      {{900.0f, -700.0f}, {800.0f, -600.0f}}, {{-1e9f, 1e9f}, {-800.0f, 600.0f}},
+      {{800.0f, -600.0f}, {800.0f, -600.0f}}, {{-12.5f, 599.75f}, {-12.5f, 599.75f}},
+      {{-0.0f, 0.0f}, {-0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << ", " << c.from.y);
+    EXPECT_EQ(clampToField(c.from, field), c.held);
+    setMousePosition(c.from);
+    EXPECT_EQ(clampMousePosition(field), c.held);
+    EXPECT_EQ(mousePosition(), c.held) << "written back";
+  }
+  // Held at the edge, the way back starts there: one count left moves off the edge at once.
+  setMousePosition(EGLVector{5000.0f, 0.0f});
+  clampMousePosition(field);
+  moveMousePosition(EGLVector{-1.0f, 0.0f});
+  EXPECT_EQ(mousePosition(), (EGLVector{796.0f, 0.0f}));
+}
+
 TEST_F(VPXInput, ClosingLeavesNoDeviceAndNoHandler) {
   closeInput();
   EXPECT_TRUE(inputLibrary()->mice().empty());

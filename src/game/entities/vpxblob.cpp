@@ -4,10 +4,10 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
+#include "platform/egcplatform.h"
 #include "rnd/rnd.h"
-#include "vpxgameimp.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -41,12 +41,13 @@ VPXBlob::Looks VPXBlob::drawLooks() {
   return looks;
 }
 
-VPXBlob::VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity)
-    : VPXBlob(sizeID, colorID, position, velocity, drawLooks()) {}
+VPXBlob::VPXBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID,
+                 SPLVector position, SPLVector velocity)
+    : VPXBlob(services, sizeID, colorID, position, velocity, drawLooks()) {}
 
-VPXBlob::VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity,
-                 const Looks& looks)
-    : VPXSpriteObject(VPXObjectIDs::BLOB_ID, sizeID, colorID, blobBody(sizeID, position, velocity),
+VPXBlob::VPXBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID,
+                 SPLVector position, SPLVector velocity, const Looks& looks)
+    : VPXSpriteObject(services, VPXObjectIDs::BLOB_ID, sizeID, colorID, blobBody(sizeID, position, velocity),
                       openSprite(spriteType(BLOB_SPRITE), looks.look, colorID - 1), true,
                       static_cast<float>(looks.rotation), EGLVector{}),
       mRotation(looks.rotation),
@@ -64,11 +65,12 @@ void VPXBlob::advance(double dt) {
   move();
 }
 
-VPXBlob* createBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity) {
+VPXBlob* createBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID,
+                    SPLVector position, SPLVector velocity) {
   if (!VPXSizeIDs::isValidID(sizeID)) DBG_ERROR("Unknown size ID.");
   // The misspelling is the text this failure has always carried; reports are matched on it.
   if (!VPXColorIDs::isShotColorID(colorID)) DBG_ERROR("Unknoen color ID.");
-  VPXBlob* blob = new VPXBlob(sizeID, colorID, position, velocity);
+  VPXBlob* blob = new VPXBlob(services, sizeID, colorID, position, velocity);
   DBG_ASSERT(blob);
   return blob;
 }

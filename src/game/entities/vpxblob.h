@@ -8,7 +8,8 @@
 
 class VPXBlob : public VPXSpriteObject {
  public:
-  VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity);
+  VPXBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID, SPLVector position,
+          SPLVector velocity);
 
   // Wobbles and follows the body.
   void advance(double dt);
@@ -25,11 +26,16 @@ class VPXBlob : public VPXSpriteObject {
     double speeds[2];
     std::int32_t look;
   };
-  VPXBlob(std::int32_t sizeID, std::int32_t colorID, SPLVector position, SPLVector velocity,
-          const Looks& looks);
+  VPXBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID, SPLVector position,
+          SPLVector velocity, const Looks& looks);
   static Looks drawLooks();
 
   double mRotation;
   double mPhases[2];
   double mSpeeds[2];
 };
+
+// A new blob; a size outside 1..3 raises "Unknown size ID.", a colour outside 1..4 "Unknoen color
+// ID.".
+VPXBlob* createBlob(const VPXFieldServices& services, std::int32_t sizeID, std::int32_t colorID,
+                    SPLVector position, SPLVector velocity);

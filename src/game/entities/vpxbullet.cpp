@@ -2,7 +2,7 @@
 
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
-#include "vpxgameimp.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -29,14 +29,16 @@ EGLSprite* bulletSprite(std::int32_t colorID) {
 }
 }  // namespace
 
-VPXBullet::VPXBullet(std::int32_t colorID, SPLVector position, SPLVector velocity)
-    : VPXSpriteObject(VPXObjectIDs::BULLET_ID, VPXSizeIDs::SMALL_ID, colorID, bulletBody(position, velocity),
-                      bulletSprite(colorID), false, 0.0f,
+VPXBullet::VPXBullet(const VPXFieldServices& services, std::int32_t colorID, SPLVector position,
+                     SPLVector velocity)
+    : VPXSpriteObject(services, VPXObjectIDs::BULLET_ID, VPXSizeIDs::SMALL_ID, colorID,
+                      bulletBody(position, velocity), bulletSprite(colorID), false, 0.0f,
                       EGLVector{static_cast<float>(2.0 * RADIUS), static_cast<float>(2.0 * RADIUS)}) {}
 
-VPXBullet* createBullet(std::int32_t colorID, SPLVector position, SPLVector velocity) {
+VPXBullet* createBullet(const VPXFieldServices& services, std::int32_t colorID, SPLVector position,
+                        SPLVector velocity) {
   if (!VPXColorIDs::isShotColorID(colorID)) DBG_ERROR("Unknown color ID.");
-  VPXBullet* bullet = new VPXBullet(colorID, position, velocity);
+  VPXBullet* bullet = new VPXBullet(services, colorID, position, velocity);
   DBG_ASSERT(bullet);
   return bullet;
 }

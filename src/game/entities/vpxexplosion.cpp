@@ -5,13 +5,13 @@
 #include "dbg/dbg.h"
 #include "platform/egcplatform.h"
 #include "rnd/rnd.h"
-#include "vpxgameimp.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 
-VPXExplosion::VPXExplosion(EGLVector position, double radius, double growth, std::int32_t sizeID,
-                           std::int32_t colorID, double lifetime, std::int32_t startEventID,
-                           std::int32_t endEventID)
+VPXExplosion::VPXExplosion(const VPXFieldServices& services, EGLModel* model, EGLVector position,
+                           double radius, double growth, std::int32_t sizeID, std::int32_t colorID,
+                           double lifetime, std::int32_t startEventID, std::int32_t endEventID)
     : mPosition(position),
       mRadius(radius),
       mGrowth(growth),
@@ -19,19 +19,21 @@ VPXExplosion::VPXExplosion(EGLVector position, double radius, double growth, std
       mColor(colorID),
       mLifetime(lifetime),
       mStartEventID(startEventID),
-      mEndEventID(endEventID) {
+      mEndEventID(endEventID),
+      mEGL(services.egl),
+      mPostEvent(services.postEvent) {
   DBG_ASSERT(VPXSizeIDs::isValidID(sizeID));
   DBG_ASSERT(VPXColorIDs::isValidID(colorID));
   mAngle = static_cast<float>(randomTool()->uniform(0.0, 2.0 * std::numbers::pi));
   mPlacement = new VPXPlacement(
-      true, mAngle, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)}, mPosition);
-  mModel = gameModule().explosionModelMatrix[sizeID][colorID];
-  postEvent(mStartEventID);
+      mEGL, true, mAngle, EGLVector{static_cast<float>(mRadius), static_cast<float>(mRadius)}, mPosition);
+  mModel = model;
+  mPostEvent(mStartEventID);
 }
 
 VPXExplosion::~VPXExplosion() {
   delete mPlacement;
-  postEvent(mEndEventID);
+  mPostEvent(mEndEventID);
 }
 
 void VPXExplosion::advance(double dt) {
@@ -42,6 +44,6 @@ void VPXExplosion::advance(double dt) {
 
 void VPXExplosion::draw() {
   mPlacement->push();
-  gameEGL()->draw(mModel);
+  mEGL->draw(mModel);
   mPlacement->pop();
 }

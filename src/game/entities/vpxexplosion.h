@@ -12,9 +12,10 @@ class VPXExplosion {
   static constexpr double LIFETIME = 1.0;
   static constexpr double GROWTH = 200.0;
 
-  // Posts the start event.
-  VPXExplosion(EGLVector position, double radius, double growth, std::int32_t sizeID, std::int32_t colorID,
-               double lifetime, std::int32_t startEventID, std::int32_t endEventID);
+  // Drawn with `model` (the cloud of its size and colour). Posts the start event.
+  VPXExplosion(const VPXFieldServices& services, EGLModel* model, EGLVector position, double radius,
+               double growth, std::int32_t sizeID, std::int32_t colorID, double lifetime,
+               std::int32_t startEventID, std::int32_t endEventID);
   VPXExplosion(const VPXExplosion&) = delete;
   VPXExplosion& operator=(const VPXExplosion&) = delete;
   // Posts the end event.
@@ -42,6 +43,8 @@ class VPXExplosion {
   double mLifetime;
   std::int32_t mStartEventID;
   std::int32_t mEndEventID;
+  EGL* mEGL;
+  void (*mPostEvent)(std::int32_t eventID);
   float mAngle;
   VPXPlacement* mPlacement = nullptr;
   EGLModel* mModel = nullptr;

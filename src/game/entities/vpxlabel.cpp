@@ -2,32 +2,32 @@
 
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
-#include "vpxgameimp.h"
 
 DBG_SOURCE("vpxgame");
 
-VPXLabel::VPXLabel(const std::string& text, EGLColor color, float lifetime, std::int32_t startEventID,
-                   std::int32_t endEventID, EGLVector position, float scale, float angle, EGLVector velocity,
-                   float growth, float spin)
+VPXLabel::VPXLabel(const VPXFieldServices& services, const std::string& text, EGLColor color, float lifetime,
+                   std::int32_t startEventID, std::int32_t endEventID, EGLVector position, float scale,
+                   float angle, EGLVector velocity, float growth, float spin)
     : mLifetime(lifetime),
       mStartEventID(startEventID),
       mEndEventID(endEventID),
+      mPostEvent(services.postEvent),
       mAngle(angle),
       mSpin(spin),
       mPosition(position),
       mVelocity(velocity),
       mScale(scale),
       mGrowth(growth) {
-  EGL* egl = gameEGL();
+  EGL* egl = services.egl;
   mLabel = openLabel(egl, font(SMALL_FONT), egl->blender(ALPHA_BLENDING), text, 0.5f, 0.5f, color);
-  mPlacement = new VPXPlacement(true, mAngle, EGLVector{mScale, mScale}, mPosition);
-  postEvent(mStartEventID);
+  mPlacement = new VPXPlacement(egl, true, mAngle, EGLVector{mScale, mScale}, mPosition);
+  mPostEvent(mStartEventID);
 }
 
 VPXLabel::~VPXLabel() {
   delete mPlacement;
   closeLabel(mLabel);
-  postEvent(mEndEventID);
+  mPostEvent(mEndEventID);
 }
 
 void VPXLabel::advance(float dt) {

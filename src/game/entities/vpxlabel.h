@@ -12,9 +12,9 @@
 class VPXLabel {
  public:
   // Posts the start event.
-  VPXLabel(const std::string& text, EGLColor color, float lifetime, std::int32_t startEventID,
-           std::int32_t endEventID, EGLVector position, float scale, float angle, EGLVector velocity,
-           float growth, float spin);
+  VPXLabel(const VPXFieldServices& services, const std::string& text, EGLColor color, float lifetime,
+           std::int32_t startEventID, std::int32_t endEventID, EGLVector position, float scale, float angle,
+           EGLVector velocity, float growth, float spin);
   VPXLabel(const VPXLabel&) = delete;
   VPXLabel& operator=(const VPXLabel&) = delete;
   // Posts the end event.
@@ -40,6 +40,7 @@ class VPXLabel {
   float mLifetime;
   std::int32_t mStartEventID;
   std::int32_t mEndEventID;
+  void (*mPostEvent)(std::int32_t eventID);
   float mAngle;
   float mSpin;
   EGLVector mPosition;

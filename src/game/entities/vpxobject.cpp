@@ -1,65 +1,63 @@
 #include "entities/vpxobject.h"
 
-#include "vpxgameimp.h"
-
-VPXPlacement::VPXPlacement(bool rotates, float angle, EGLVector scaling, EGLVector translation) {
-  EGL* egl = gameEGL();
-  if (rotates) mRotation = openRotation(egl, angle);
-  mScaling = openScaling(egl, scaling);
-  mTranslation = openTranslation(egl, translation);
+VPXPlacement::VPXPlacement(EGL* egl, bool rotates, float angle, EGLVector scaling, EGLVector translation)
+    : mEGL(egl) {
+  if (rotates) mRotation = openRotation(mEGL, angle);
+  mScaling = openScaling(mEGL, scaling);
+  mTranslation = openTranslation(mEGL, translation);
 }
 
 VPXPlacement::~VPXPlacement() {
-  EGL* egl = gameEGL();
-  egl->closeTransform(mTranslation);
-  egl->closeTransform(mScaling);
-  if (mRotation) egl->closeTransform(mRotation);
+  mEGL->closeTransform(mTranslation);
+  mEGL->closeTransform(mScaling);
+  if (mRotation) mEGL->closeTransform(mRotation);
 }
 
 void VPXPlacement::setRotation(float angle) {
-  changeRotation(gameEGL(), mRotation, angle);
+  changeRotation(mEGL, mRotation, angle);
 }
 
 void VPXPlacement::setScaling(EGLVector scaling) {
-  changeScaling(gameEGL(), mScaling, scaling);
+  changeScaling(mEGL, mScaling, scaling);
 }
 
 void VPXPlacement::setTranslation(EGLVector translation) {
-  changeTranslation(gameEGL(), mTranslation, translation);
+  changeTranslation(mEGL, mTranslation, translation);
 }
 
 void VPXPlacement::push() const {
-  EGL* egl = gameEGL();
-  if (mRotation) egl->pushTransform(mRotation);
-  egl->pushTransform(mScaling);
-  egl->pushTransform(mTranslation);
+  if (mRotation) mEGL->pushTransform(mRotation);
+  mEGL->pushTransform(mScaling);
+  mEGL->pushTransform(mTranslation);
 }
 
 void VPXPlacement::pop() const {
-  EGL* egl = gameEGL();
-  egl->popTransform();
-  egl->popTransform();
-  if (mRotation) egl->popTransform();
+  mEGL->popTransform();
+  mEGL->popTransform();
+  if (mRotation) mEGL->popTransform();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-VPXObject::VPXObject(std::int32_t kind, std::int32_t size, std::int32_t color, const SPLShape& shape)
-    : kind(kind), size(size), color(color) {
-  body = gameModule().physics->addShape(shape);
+VPXObject::VPXObject(const VPXFieldServices& services, std::int32_t kind, std::int32_t size,
+                     std::int32_t color, const SPLShape& shape)
+    : kind(kind), size(size), color(color), mPhysics(services.physics) {
+  body = mPhysics->addShape(shape);
   body->setClient(this);
 }
 
 VPXObject::~VPXObject() {
-  gameModule().physics->removeShape(body);
+  mPhysics->removeShape(body);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-VPXSpriteObject::VPXSpriteObject(std::int32_t kind, std::int32_t size, std::int32_t color,
-                                 const SPLShape& shape, EGLSprite* sprite, bool rotates, float angle,
-                                 EGLVector scaling)
-    : VPXObject(kind, size, color, shape), mSprite(sprite), mPlacement(rotates, angle, scaling, EGLVector{}) {
+VPXSpriteObject::VPXSpriteObject(const VPXFieldServices& services, std::int32_t kind, std::int32_t size,
+                                 std::int32_t color, const SPLShape& shape, EGLSprite* sprite, bool rotates,
+                                 float angle, EGLVector scaling)
+    : VPXObject(services, kind, size, color, shape),
+      mSprite(sprite),
+      mPlacement(services.egl, rotates, angle, scaling, EGLVector{}) {
   move();
 }
 

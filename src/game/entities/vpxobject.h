@@ -9,13 +9,14 @@
 
 #include "egl/egl.h"
 #include "egl/eglsprite.h"
+#include "entities/vpxfieldservices.h"
 #include "spl/spl.h"
 
 // Where a thing is drawn: an optional rotation, then a scaling, then a translation, pushed on the
 // graphics library in that order around its drawing, so the shape turns, then grows, then moves.
 class VPXPlacement {
  public:
-  VPXPlacement(bool rotates, float angle, EGLVector scaling, EGLVector translation);
+  VPXPlacement(EGL* egl, bool rotates, float angle, EGLVector scaling, EGLVector translation);
   VPXPlacement(const VPXPlacement&) = delete;
   VPXPlacement& operator=(const VPXPlacement&) = delete;
   ~VPXPlacement();
@@ -28,6 +29,7 @@ class VPXPlacement {
   bool isOpen() const { return mScaling && mTranslation; }
 
  private:
+  EGL* mEGL;
   EGLTransform* mRotation = nullptr;
   EGLTransform* mScaling = nullptr;
   EGLTransform* mTranslation = nullptr;
@@ -39,7 +41,7 @@ class VPXObject {
  public:
   VPXObject(const VPXObject&) = delete;
   VPXObject& operator=(const VPXObject&) = delete;
-  // Takes the body out of the physics system.
+  // Takes the body out of the physics system it was put in.
   virtual ~VPXObject();
 
   // Cleared when the object is used up in play; the contact rules then ignore it and the upkeep
@@ -51,7 +53,12 @@ class VPXObject {
   std::int32_t color;
 
  protected:
-  VPXObject(std::int32_t kind, std::int32_t size, std::int32_t color, const SPLShape& shape);
+  // Puts the body in the services' physics system.
+  VPXObject(const VPXFieldServices& services, std::int32_t kind, std::int32_t size, std::int32_t color,
+            const SPLShape& shape);
+
+ private:
+  SPLSystem* mPhysics;
 };
 
 // An object whose sprite follows its body.
@@ -64,8 +71,8 @@ class VPXSpriteObject : public VPXObject {
   EGLSprite* sprite() const { return mSprite; }
 
  protected:
-  VPXSpriteObject(std::int32_t kind, std::int32_t size, std::int32_t color, const SPLShape& shape,
-                  EGLSprite* sprite, bool rotates, float angle, EGLVector scaling);
+  VPXSpriteObject(const VPXFieldServices& services, std::int32_t kind, std::int32_t size, std::int32_t color,
+                  const SPLShape& shape, EGLSprite* sprite, bool rotates, float angle, EGLVector scaling);
   VPXPlacement& placement() { return mPlacement; }
 
  private:

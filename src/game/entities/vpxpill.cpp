@@ -2,7 +2,7 @@
 
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
-#include "vpxgameimp.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -24,17 +24,20 @@ std::int32_t VPXPill::colorOfEffect(std::int32_t effectID) {
   return VPXColorIDs::RED_ID;
 }
 
-VPXPill::VPXPill(std::int32_t effectID, SPLVector position, SPLVector velocity)
+VPXPill::VPXPill(const VPXFieldServices& services, std::int32_t effectID, SPLVector position,
+                 SPLVector velocity)
     : VPXSpriteObject(
-          VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID), pillBody(position, velocity),
+          services, VPXObjectIDs::PILL_ID, VPXSizeIDs::SMALL_ID, colorOfEffect(effectID),
+          pillBody(position, velocity),
           openSprite(spriteType(PILL_SPRITE), (effectID - 1) % SHEET_COLUMNS, (effectID - 1) / SHEET_COLUMNS),
           false, 0.0f, EGLVector{static_cast<float>(2.0 * RADIUS), static_cast<float>(2.0 * RADIUS)}),
       mEffectID(effectID) {}
 
-VPXPill* createPill(std::int32_t effectID, SPLVector position, SPLVector velocity) {
+VPXPill* createPill(const VPXFieldServices& services, std::int32_t effectID, SPLVector position,
+                    SPLVector velocity) {
   // The sheet has 64 pills; another id would show a frame outside it.
   DBG_ASSERT((VPXPill::MIN_EFFECT_ID <= effectID) && (effectID <= VPXPill::MAX_EFFECT_ID));
-  VPXPill* pill = new VPXPill(effectID, position, velocity);
+  VPXPill* pill = new VPXPill(services, effectID, position, velocity);
   DBG_ASSERT(pill);
   return pill;
 }

@@ -12,7 +12,7 @@ class VPXPill : public VPXSpriteObject {
   static constexpr std::int32_t MIN_EFFECT_ID = 1;
   static constexpr std::int32_t MAX_EFFECT_ID = 64;
 
-  VPXPill(std::int32_t effectID, SPLVector position, SPLVector velocity);
+  VPXPill(const VPXFieldServices& services, std::int32_t effectID, SPLVector position, SPLVector velocity);
 
   std::int32_t effectID() const { return mEffectID; }
 
@@ -22,3 +22,7 @@ class VPXPill : public VPXSpriteObject {
  private:
   std::int32_t mEffectID;
 };
+
+// A new pill; an effect outside MIN_EFFECT_ID..MAX_EFFECT_ID is an assertion failure.
+VPXPill* createPill(const VPXFieldServices& services, std::int32_t effectID, SPLVector position,
+                    SPLVector velocity);

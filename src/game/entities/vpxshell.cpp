@@ -2,7 +2,8 @@
 
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
-#include "vpxgameimp.h"
+#include "entities/vpxbullet.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 

@@ -7,7 +7,7 @@
 #include "dbg/dbg.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
-#include "vpxgameimp.h"
+#include "vpxgameids.h"
 
 DBG_SOURCE("vpxgame");
 
@@ -24,8 +24,14 @@ SPLObjectLocker shieldBody() {
 }
 }  // namespace
 
-VPXCircle::VPXCircle(EGLVector position, float radius, float rate, float angle, EGLColor color)
-    : mAngle(angle), mRadius(radius), mRate(rate), mTargetRadius(radius), mPosition(position), mColor(color) {
+VPXCircle::VPXCircle(EGL* egl, EGLVector position, float radius, float rate, float angle, EGLColor color)
+    : mAngle(angle),
+      mRadius(radius),
+      mRate(rate),
+      mTargetRadius(radius),
+      mPosition(position),
+      mColor(color),
+      mEGL(egl) {
   std::vector<EGLVector> positions;
   std::vector<EGLColor> colors;
   for (std::int32_t k = 0; k < CIRCLE_VERTEX_COUNT / 2; ++k) {
@@ -37,7 +43,6 @@ VPXCircle::VPXCircle(EGLVector position, float radius, float rate, float angle, 
   DBG_ASSERT(CIRCLE_VERTEX_COUNT == positions.size());
   DBG_ASSERT(CIRCLE_VERTEX_COUNT == colors.size());
 
-  EGL* egl = gameEGL();
   mStream = egl->openStream(COLORED_VERTICES, CIRCLE_VERTEX_COUNT, 0);
   egl->beginChange(mStream);
   mStream->setPositions(0, EGLRange{0, CIRCLE_VERTEX_COUNT}, positions);
@@ -45,16 +50,15 @@ VPXCircle::VPXCircle(EGLVector position, float radius, float rate, float angle, 
   egl->endChange(mStream);
   mModel = egl->openModel(mStream, EGLRange{0, CIRCLE_VERTEX_COUNT}, egl->interpretation(LINE_LIST),
                           egl->shading(FLAT_SHADING), egl->blender(ALPHA_BLENDING), egl->nullTexture());
-  mPlacement = new VPXPlacement(true, mAngle, EGLVector{mRadius, mRadius}, mPosition);
+  mPlacement = new VPXPlacement(mEGL, true, mAngle, EGLVector{mRadius, mRadius}, mPosition);
   DBG_ASSERT(invariant());
 }
 
 VPXCircle::~VPXCircle() {
   // A destructor cannot report; the shield checks the invariant before it deletes the circle.
   delete mPlacement;
-  EGL* egl = gameEGL();
-  egl->closeModel(mModel);
-  egl->closeStream(mStream);
+  mEGL->closeModel(mModel);
+  mEGL->closeStream(mStream);
 }
 
 bool VPXCircle::invariant() const {
@@ -91,15 +95,16 @@ void VPXCircle::update(float dt) {
 
 void VPXCircle::draw() {
   mPlacement->push();
-  gameEGL()->draw(mModel);
+  mEGL->draw(mModel);
   mPlacement->pop();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-VPXShield::VPXShield()
-    : VPXObject(VPXObjectIDs::SHIELD_ID, VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, shieldBody()) {
-  VPXCircle* circle = new VPXCircle(EGLVector{0.0f, 0.0f}, START_RADIUS, RATE,
+VPXShield::VPXShield(const VPXFieldServices& services)
+    : VPXObject(services, VPXObjectIDs::SHIELD_ID, VPXSizeIDs::LARGE_ID, VPXColorIDs::RED_ID, shieldBody()),
+      mPostEvent(services.postEvent) {
+  VPXCircle* circle = new VPXCircle(services.egl, EGLVector{0.0f, 0.0f}, START_RADIUS, RATE,
                                     static_cast<float>(std::numbers::pi / 2.0), 0x80FF0000);
   DBG_ASSERT(circle);
   mCircle = circle;
@@ -123,23 +128,9 @@ void VPXShield::reset() {
 void VPXShield::update(float dt) {
   mCircle->update(dt);
   body->setRadius(mCircle->radius());
-  if (isSpent()) postEvent(VPXEventIDs::SHIELD_SPENT);
+  if (isSpent()) mPostEvent(VPXEventIDs::SHIELD_SPENT);
 }
 
 bool VPXShield::isSpent() const {
   return mCircle->radius() <= SPENT_RADIUS;
-}
-
-void buildShield() {
-  DBG_ASSERT(!shieldIsInitialized());
-  VPXShield* shield = new VPXShield;
-  DBG_ASSERT(shield);
-  gameModule().shield = shield;
-}
-
-void destroyShield() {
-  DBG_ASSERT(shieldIsInitialized());
-  gameModule().shield->circle().assertInvariant();
-  delete gameModule().shield;
-  gameModule().shield = nullptr;
 }

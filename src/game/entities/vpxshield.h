@@ -11,7 +11,7 @@ class VPXCircle {
  public:
   static constexpr std::int32_t CIRCLE_VERTEX_COUNT = 80;
 
-  VPXCircle(EGLVector position, float radius, float rate, float angle, EGLColor color);
+  VPXCircle(EGL* egl, EGLVector position, float radius, float rate, float angle, EGLColor color);
   VPXCircle(const VPXCircle&) = delete;
   VPXCircle& operator=(const VPXCircle&) = delete;
   ~VPXCircle();
@@ -41,6 +41,7 @@ class VPXCircle {
   float mTargetRadius;
   EGLVector mPosition;
   EGLColor mColor;
+  EGL* mEGL;
   EGLStream* mStream = nullptr;
   EGLModel* mModel = nullptr;
   VPXPlacement* mPlacement = nullptr;
@@ -54,7 +55,7 @@ class VPXShield : public VPXObject {
   static constexpr float MIN_RADIUS = 1.0f;
   static constexpr float RATE = 50.0f;
 
-  VPXShield();
+  explicit VPXShield(const VPXFieldServices& services);
   ~VPXShield() override;
 
   // Damage (negative) or repair (positive), counted from the current radius, not the target.
@@ -68,4 +69,5 @@ class VPXShield : public VPXObject {
 
  private:
   VPXCircle* mCircle;
+  void (*mPostEvent)(std::int32_t eventID);
 };

@@ -28,8 +28,22 @@ EGLVector currentMouseVelocity();
 bool isMouseButtonDown(std::int32_t button);
 // The game controller's fire button (set by the game controller module once per update).
 void setControllerFireDown(bool down);
+
+// The cursor: the point the player aims at, in the world's units. The mouse keeps it and adds its
+// own motion at each update; every other change goes through this module, which is its one
+// writer. The game controller moves it (moveMousePosition, setMousePosition), a game's reset puts
+// it at its start, and each game tick holds it inside the field (clampMousePosition): the tick's
+// aim, which the gun, the firing and the game's record all take from that one call.
 EGLVector mousePosition();
 void setMousePosition(EGLVector position);
+// Moves the cursor by counts of motion, scaled by the velocity as the mouse's own motion is.
+void moveMousePosition(EGLVector counts);
+// A point held inside a field of half size `halfField` about the origin: a coordinate outside is
+// replaced by the nearer bound.
+EGLVector clampToField(EGLVector point, EGLVector halfField);
+// Holds the cursor inside the field and answers it. The clamped position is written back, so the
+// cursor can never leave the field and comes back from an edge at once.
+EGLVector clampMousePosition(EGLVector halfField);
 
 const std::string& characterBuffer();
 void emptyCharacterBuffer();
