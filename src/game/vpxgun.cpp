@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "vpxgameimp.h"

@@ -1,7 +1,7 @@
 #include "input/vpxinput.h"
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "sil/sil.h"
 
 DBG_SOURCE("vpxinput");

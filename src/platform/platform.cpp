@@ -1,6 +1,6 @@
 // The platform: the program's composition root, which opens the window and then the graphics,
 // input, random and sound libraries on it, and closes them in the reverse order.
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 
 #include "dbg/dbg.h"
 #include "egl/eglboot.h"
