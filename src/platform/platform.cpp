@@ -8,6 +8,8 @@
 #include "sil/sil.h"
 #include "ssl/ssl.h"
 
+// Failure reports name these files "egc", as they did before the platform had a library of its
+// own.
 DBG_SOURCE("egc");
 
 namespace {
