@@ -1,8 +1,8 @@
 #include "app/vpxdisplayswitch.h"
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
+#include "platform/platform.h"
 
 DBG_SOURCE("vpxdisplayswitch");
 

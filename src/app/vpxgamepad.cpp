@@ -8,8 +8,8 @@
 #include "app/vpxcoordinator.h"
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "screens/vpxmenu.h"
 
 DBG_SOURCE("vpxgamepad");

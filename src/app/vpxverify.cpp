@@ -21,7 +21,7 @@
 #include "game/vpxgamerecord.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rpl/rplfile.h"
 #include "rpl/rplformat.h"
 #include "sil/silheadless.h"

@@ -1,5 +1,6 @@
-// What the EGL's logic needs from a device. Each back end (OpenGL, headless) implements it; the
-// logic above it (object model, keys, states, caches, descriptions) is shared.
+// What the EGL's logic needs from a device. Each back end implements it in a folder of its own
+// (opengl/, headless/); the logic above it (object model, keys, states, caches, descriptions) is
+// shared.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,9 @@
 
 #include "egl/egl.h"
 #include "eglbackend.h"
-#include "eglmodel.h"
+#include "eglmodels.h"
+#include "eglstreams.h"
+#include "egltextures.h"
 
 class EGLCore;
 

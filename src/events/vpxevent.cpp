@@ -4,7 +4,7 @@
 
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 
 DBG_SOURCE("vpxevent");
 

@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "vpxgameimp.h"

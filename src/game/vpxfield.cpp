@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "game/vpxgame.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "vpxgameimp.h"
 

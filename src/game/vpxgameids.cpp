@@ -1,7 +1,7 @@
 #include "vpxgameids.h"
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 
 DBG_SOURCE("vpxgame");

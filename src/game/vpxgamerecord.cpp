@@ -6,7 +6,7 @@
 
 #include "game/vpxgame.h"
 #include "input/vpxinput.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "rpl/rplformat.h"
 #include "rpl/rplsession.h"  // rplSeconds

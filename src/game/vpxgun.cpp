@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "vpxgameimp.h"

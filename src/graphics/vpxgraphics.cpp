@@ -5,7 +5,7 @@
 
 #include "dbg/dbg.h"
 #include "egc/egc.h"
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 
 DBG_SOURCE("vpxgraphics");
 

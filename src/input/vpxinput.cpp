@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "sil/sil.h"
 
 DBG_SOURCE("vpxinput");

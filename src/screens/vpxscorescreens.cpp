@@ -10,7 +10,7 @@
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "screens/vpxscore.h"
 #include "screens/vpxscroll.h"

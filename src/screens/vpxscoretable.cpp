@@ -14,7 +14,7 @@
 #include "dbg/dbg.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 #include "screens/vpxscore.h"
 #include "game/vpxgamerecord.h"
 #include "vpxscoreimp.h"

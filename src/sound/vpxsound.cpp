@@ -4,7 +4,7 @@
 #include <map>
 
 #include "dbg/dbg.h"
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 #include "ssl/ssl.h"
 
 DBG_SOURCE("vpxsound");

@@ -25,7 +25,7 @@
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
 #include "app/vpxreplay.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rpl/rplfile.h"
 #include "input/vpxinput.h"
 #include "screens/vpxmenu.h"

@@ -12,9 +12,9 @@
 #include "app/vpxcoordinator.h"
 #include "app/vpxlibrarylogs.h"
 #include "app/vpxmain.h"
-#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "ssl/sslmusicstate.h"
 #include "support/recordingmachine.h"
 

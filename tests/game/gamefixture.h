@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "sil/silheadless.h"
 #include "sound/vpxsound.h"

@@ -9,12 +9,12 @@
 
 #include "dbg/dbg.h"
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
 #include "egl/egl.h"
 #include "events/vpxevent.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "sound/vpxsound.h"
 #include "tme/tme.h"

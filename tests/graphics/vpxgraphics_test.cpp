@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "egc/egc.h"
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 #include "support/headlessfixture.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
 #include "egl/eglboot.h"
 #include "egl/eglheadless.h"
 #include "egl/eglsprite.h"
@@ -22,6 +21,7 @@
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "screens/vpxintro.h"
 #include "screens/vpxmenu.h"

@@ -5,7 +5,7 @@
 
 #include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "vpxgameids.h"
 

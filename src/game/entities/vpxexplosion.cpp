@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rnd/rnd.h"
 #include "vpxgameids.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
 #include "graphics/vpxgraphics.h"
+#include "platform/platform.h"
 
 inline constexpr const char* PRODUCT_NAME = "Vorplex 1.0";
 inline constexpr const char* FATAL_REPORT_CAPTION = "Vorplex unrecoverable error";

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "rpl/rplformat.h"
 
 class RPLRecordSink;

@@ -1,5 +1,5 @@
 // The window and message library: the application window and its message handlers. The
-// platform that opens the window and the libraries that live on it is in platform/egcplatform.h;
+// platform that opens the window and the libraries that live on it is in platform/platform.h;
 // the window itself is opened and pumped through egc/egcapplicationwindow.h.
 //
 // Window messages are never handled by the window itself: the message pump turns each event it

@@ -1,5 +1,5 @@
 // The application window: the one window the program runs in, and the pump that hands the
-// desktop's events to its message handlers. The platform (platform/egcplatform.h) opens it first
+// desktop's events to its message handlers. The platform (platform/platform.h) opens it first
 // and opens the other libraries on it.
 #pragma once
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "eca/eca.h"
-#include "platform/egcplatform.h"
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "platform/platform.h"
 #include "support/testplatform.h"
 
 class ScreensTest : public OffscreenPlatformTest {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dbg/dbg.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "support/caughtexception.h"
 
 // The real platform on SDL's offscreen driver: a window with everything on it, but no screen, so

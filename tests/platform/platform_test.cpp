@@ -1,4 +1,4 @@
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 

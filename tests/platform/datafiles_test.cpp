@@ -1,4 +1,4 @@
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
 // The OpenGL 3.3 core back end, on the game's SDL window. The picture it draws into and its
 // letterboxed composition into the window are eglcomposition's; the pacing of the presents is
-// eglpacing's.
+// eglpacing's; the shaders are eglshaders'; the batching of small triangle draws is eglbatch's.
 //
 // Rasterisation follows the conventions the game's pictures were made for: pixel centres on
 // integer picture coordinates with y down (hence the flip and the half-pixel shift in the vertex
-// shader), flat shading
-// taking the first vertex of each primitive, point sampling, wrap addressing, texel times vertex
-// colour for colour and alpha, one-pixel points and lines.
+// shader), flat shading taking the first vertex of each primitive, point sampling, wrap
+// addressing, texel times vertex colour for colour and alpha, one-pixel points and lines.
 #include "egl/eglopengl.h"
 
 #include <SDL.h>
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -23,81 +21,14 @@
 #include "dbg/dbg.h"
 #include "eglbatch.h"
 #include "eglcomposition.h"
-#include "eglglcheck.h"
 #include "eglcore.h"
+#include "eglglcheck.h"
 #include "eglpacing.h"
+#include "eglshaders.h"
 
 DBG_SOURCE("eglopengl");
 
 namespace {
-
-constexpr GLuint POSITION_ATTRIBUTE = 0;
-constexpr GLuint COLOR_ATTRIBUTE = 1;
-constexpr GLuint ADRESS_ATTRIBUTE = 2;
-constexpr GLuint VIEW_ATTRIBUTE = 3;  // and the three after it
-
-// One program for each way a model is coloured: flat or smooth, with or without a texture. The
-// rasteriser then runs only the arithmetic the model needs for every pixel, where one program
-// for all would carry both sides of each choice. A batch (eglbatch) carries the view transform in
-// each vertex instead of a uniform. FLAT, TEXTURED and BATCHED are defined before the body.
-const char* const VERTEX_SHADER = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aAdress;
-#if BATCHED
-layout(location = 3) in mat4 aView;
-#define VIEW aView
-#else
-uniform mat4 uView;
-#define VIEW uView
-#endif
-uniform mat4 uProjection;
-uniform vec2 uHalfPixel;
-#if FLAT
-flat out vec4 vColor;
-#else
-out vec4 vColor;
-#endif
-#if TEXTURED
-out vec2 vAdress;
-#endif
-void main() {
-  // The matrices are stored for row vectors, which GLSL reads as their transposes, so
-  // M * v here is v * M there.
-  vec4 p = uProjection * (VIEW * vec4(aPosition, 1.0));
-  // Drawn top row first, so that window coordinates are picture coordinates (y down) and the
-  // rasteriser's edge rule includes the same edges; present turns the picture upright again.
-  p.y = -p.y;
-  p.xy += uHalfPixel * p.w;
-  p.z = 2.0 * p.z - p.w;
-  gl_Position = p;
-  gl_PointSize = 1.0;
-  vColor = aColor;
-#if TEXTURED
-  vAdress = aAdress;
-#endif
-}
-)";
-
-const char* const FRAGMENT_SHADER = R"(
-#if FLAT
-flat in vec4 vColor;
-#else
-in vec4 vColor;
-#endif
-#if TEXTURED
-in vec2 vAdress;
-uniform sampler2D uTexture;
-#endif
-out vec4 fragColor;
-void main() {
-#if TEXTURED
-  fragColor = vColor * texture(uTexture, vAdress);
-#else
-  fragColor = vColor;
-#endif
-}
-)";
 
 [[noreturn]] void failSDL(const char* what) {
   DBG_FAIL_TEXT(std::string(what) + ": " + SDL_GetError());
@@ -151,24 +82,6 @@ GLsizei verticesFor(std::int32_t primitiveType, std::int32_t primitives) {
     default:
       return primitives + 2;
   }
-}
-
-GLuint compileShader(GLenum kind, bool flat, bool textured, bool batched, const char* body) {
-  const std::string header = std::string("#version 330 core\n#define FLAT ") + (flat ? "1" : "0") +
-                             "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define BATCHED " +
-                             (batched ? "1" : "0") + "\n";
-  const char* sources[] = {header.c_str(), body};
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 2, sources, nullptr);
-  glCompileShader(shader);
-  GLint compiled = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (GL_TRUE != compiled) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    DBG_FAIL_TEXT(std::string("Shader compilation failed: ") + log);
-  }
-  return shader;
 }
 
 class EGLOpenGLBackEnd final : public EGLBackEnd {
@@ -533,19 +446,9 @@ class EGLOpenGLBackEnd final : public EGLBackEnd {
     const bool flat = (variant & 1) != 0;
     const bool textured = (variant & 2) != 0;
     const bool batched = (variant & 4) != 0;
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, flat, textured, batched, VERTEX_SHADER);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, flat, textured, batched, FRAGMENT_SHADER);
     Program& program = mPrograms[variant];
     program = Program{};
-    program.name = glCreateProgram();
-    glAttachShader(program.name, vertexShader);
-    glAttachShader(program.name, fragmentShader);
-    glLinkProgram(program.name);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-    if (GL_TRUE != linked) DBG_FAIL_TEXT("Shader program link failed.");
+    program.name = makeShaderProgram(flat, textured, batched);
     glUseProgram(program.name);
     program.viewLocation = glGetUniformLocation(program.name, "uView");
     program.projectionLocation = glGetUniformLocation(program.name, "uProjection");
@@ -685,16 +588,6 @@ EGLOpenGLBackEnd& openGLBackEnd(EGL* egl) {
 }
 
 }  // namespace
-
-void checkGL(const char* what) {
-  const GLenum error = glGetError();
-  if (GL_NO_ERROR != error) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-    DBG_FAIL_TEXT(std::string(what) + " failed with OpenGL error " + code + ".");
-  }
-}
-
 
 std::unique_ptr<EGLBackEnd> makeOpenGLBackEnd(void* windowHandle) {
   DBG_ASSERT("Valid window handle pointer." && windowHandle);

@@ -1,4 +1,4 @@
-#include "platform/egcdatafiles.h"
+#include "platform/datafiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +6,8 @@
 
 #include "dbg/dbg.h"
 
+// Failure reports name these files "egc", as they did before the platform had a library of its
+// own.
 DBG_SOURCE("egc");
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The platform: the program's composition root, which opens the window and then the graphics,
 // input, random and sound libraries on it, and closes them in the reverse order.
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 
 #include "dbg/dbg.h"
 #include "egl/eglboot.h"
@@ -8,6 +8,8 @@
 #include "sil/sil.h"
 #include "ssl/ssl.h"
 
+// Failure reports name these files "egc", as they did before the platform had a library of its
+// own.
 DBG_SOURCE("egc");
 
 namespace {
