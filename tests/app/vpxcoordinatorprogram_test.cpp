@@ -141,11 +141,8 @@ TEST_F(KeptGameProgram, AWatchedGameLeftEarlyLeavesNothingToTheNextGame) {
     std::int32_t leaveAfter;  // the banner shown when the player leaves
     bool watchAgain;          // Return watches again; else a click starts a game
   };
-  for (const Case& c : {Case{"get ready, then a game", E::GET_READY_SHOWN, false},
-                        Case{"game over, then a game", E::GAME_OVER_SHOWN, false},
-                        Case{"game over, then watched again", E::GAME_OVER_SHOWN, true}}) {
-    SCOPED_TRACE(c.what);
-    if (!open) SetUp();
+  // Each case in a program of its own; one that fails does not keep the others from running.
+  auto run = [this](const Case& c) {
     ASSERT_NO_FATAL_FAILURE(toHallOfFame());
     log.events.clear();
     ASSERT_NO_FATAL_FAILURE(watchKeptGame());
@@ -169,12 +166,20 @@ TEST_F(KeptGameProgram, AWatchedGameLeftEarlyLeavesNothingToTheNextGame) {
     EXPECT_NEAR(framesToGetReadyDone(400), 180, 3) << "its own \"Get ready\", for its whole lifetime";
     EXPECT_EQ(stepsWhile(next, 300), 300) << "and it runs on";
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), E::GAME_OVER_DONE), 0);
+  };
+  for (const Case& c : {Case{"get ready, then a game", E::GET_READY_SHOWN, false},
+                        Case{"game over, then a game", E::GAME_OVER_SHOWN, false},
+                        Case{"game over, then watched again", E::GAME_OVER_SHOWN, true}}) {
+    SCOPED_TRACE(c.what);
+    if (!open) SetUp();
+    run(c);
     TearDown();
   }
 }
 
-// A game started right after a watched game left in its "Get ready" is the player's own: played
-// to its end (the shield worn down without a shot), its record proves it.
+// A game started right after a watched game left in its "Get ready" is the player's own: the
+// fire button held from its start (its "Get ready" holds the gun back), then let go until the
+// shield is worn down, its record proves it.
 TEST_F(KeptGameProgram, AGameAfterALeftWatchVerifies) {
   ASSERT_NO_FATAL_FAILURE(toHallOfFame());
   ASSERT_NO_FATAL_FAILURE(watchKeptGame());
@@ -184,6 +189,9 @@ TEST_F(KeptGameProgram, AGameAfterALeftWatchVerifies) {
   ASSERT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
   click();
   ASSERT_EQ(coordinatorScreen(), VPXScreens::GAME_SCREEN);
+  silHeadlessDevices().buttons[0] = true;
+  steps(300);
+  silHeadlessDevices().buttons[0] = false;
   stepsWhile(VPXScreens::GAME_SCREEN, 100000);
   ASSERT_NE(coordinatorScreen(), VPXScreens::GAME_SCREEN);
   RPLGameRecord played = lastGameRecord();
@@ -244,33 +252,46 @@ TEST_F(KeptGameProgram, AClickWhileWatchingStartsNothing) {
 
 namespace {
 
-// The program's own services but for the window, which the script minimises and restores, and
-// the waits, which pass at once; QUIT comes after the first frame drawn.
+// The program's own services (the sound module among them) but for the window and the device,
+// which the script minimises, loses and restores, and the waits, which pass at once; QUIT comes
+// after the first frame drawn.
 struct MinimisingServices : VPXProgramServices {
-  std::deque<std::int32_t> windowStates;  // one per poll; normal once used up
+  std::deque<std::int32_t> windowStates;    // one per poll; normal once used up
+  std::deque<std::int32_t> graphicsStates;  // one per poll; open once used up
   int frames = 0;
-  std::int32_t windowState() override {
-    if (windowStates.empty()) return EGCWindowStates::NORMAL;
-    const std::int32_t state = windowStates.front();
-    windowStates.pop_front();
-    return state;
-  }
+  std::int32_t windowState() override { return next(windowStates, EGCWindowStates::NORMAL); }
+  std::int32_t graphicsState() override { return next(graphicsStates, GRAPHICS_OPEN); }
+  void closeDevice() override {}
+  void reopenDevice() override {}
   void present() override {
     VPXProgramServices::present();
     if (++frames == 1) eca::postMessage(ECAMessage(eventForID(VPXEventIDs::QUIT)));
   }
   void waitUntil(double) override {}
+
+  static std::int32_t next(std::deque<std::int32_t>& script, std::int32_t otherwise) {
+    if (script.empty()) return otherwise;
+    const std::int32_t value = script.front();
+    script.pop_front();
+    return value;
+  }
 };
 
-// Minimising stops the music; restoring the window brings it back only if the player had it on:
-// switched off in the menu, it stays off.
+// Minimising stops the music; the window restored (drawing at once, or after its device was
+// lost and reset) brings it back only if the player had it on: switched off in the menu, it
+// stays off.
 TEST_F(ProgramTest, RestoringAMinimisedWindowBringsTheMusicBackOnlyIfItWasOn) {
   struct Case {
+    const char* what;
     bool musicOn;
+    bool deviceLost;
     std::vector<std::string> calls;
   };
-  for (const Case& c : {Case{true, {"stop track", "play track"}}, Case{false, {}}}) {
-    SCOPED_TRACE(c.musicOn ? "music on" : "music off");
+  const std::int32_t MINIMISED = EGCWindowStates::MINIMIZED;
+  for (const Case& c : {Case{"on, restored", true, false, {"stop track", "play track"}},
+                        Case{"on, device reset", true, true, {"stop track", "play track"}},
+                        Case{"off, restored", false, false, {}}, Case{"off, device reset", false, true, {}}}) {
+    SCOPED_TRACE(c.what);
     if (eca::runningMachines().empty()) {
       // The last case's loop ended the program: a new one.
       TearDown();
@@ -285,7 +306,11 @@ TEST_F(ProgramTest, RestoringAMinimisedWindowBringsTheMusicBackOnlyIfItWasOn) {
     }
     trackCalls();
     MinimisingServices services;
-    services.windowStates = {EGCWindowStates::MINIMIZED, EGCWindowStates::MINIMIZED};
+    services.windowStates = {MINIMISED, MINIMISED};
+    if (c.deviceLost) {
+      services.graphicsStates = {VPXFrameServices::GRAPHICS_DOWN, VPXFrameServices::GRAPHICS_DOWN,
+                                 VPXFrameServices::GRAPHICS_DOWN};
+    }
     runMainLoop(services);
     EXPECT_EQ(trackCalls(), c.calls);
     EXPECT_EQ(musicIsSwitchedOn(), c.musicOn);
