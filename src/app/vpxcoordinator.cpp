@@ -11,6 +11,7 @@
 #include "input/vpxinput.h"
 #include "platform/platform.h"
 #include "screens/vpxscore.h"
+#include "screens/vpxwatch.h"
 #include "sil/sil.h"
 #include "sound/vpxsound.h"
 #include "tme/tme.h"
@@ -68,6 +69,23 @@ constexpr std::int32_t MESSAGE_ACTION_EVENTS[MESSAGE_ACTION_COUNT] = {
     VPXEventIDs::GAME_BEGIN,      VPXEventIDs::GAME_END};
 ECAMessageAction* fMessageActions[MESSAGE_ACTION_COUNT] = {};
 
+// Entering the watching: the game asked for is played back from the GAME_BEGIN posted here.
+// Asked for and shown are one step, so that a frame is either a watch or a game: a request that
+// a click in the same frame overtook lapsed with the hall of fame, and nothing is left to show;
+// then the watching ends at once, without a game.
+class VPXBeginWatchAction : public ECAAction {
+ public:
+  ECAAction* clone() const override {
+    ECAAction* clone = new VPXBeginWatchAction;
+    DBG_ASSERT(clone);
+    return clone;
+  }
+  void execute(ECAMachine&) override {
+    broadcast(beginRequestedWatch() ? VPXEventIDs::GAME_BEGIN : VPXEventIDs::WATCH_STOP);
+  }
+};
+VPXBeginWatchAction* fBeginWatchAction = nullptr;
+
 ECAState* fIntroState = nullptr;
 ECAState* fScoreTableState = nullptr;
 ECAState* fNameEntryState = nullptr;
@@ -110,7 +128,9 @@ void openCoordinator() {
       eca::createState(a[SCORE_INPUT_BEGIN_ACTION], a[SCORE_INPUT_END_ACTION], eca::nullProcess(), 0.0);
   fGameState = eca::createState(a[GAME_BEGIN_ACTION], a[GAME_END_ACTION], eca::nullProcess(), 0.0);
   // The watched game begins and ends as a game does; its GAME_END also stops one left early.
-  fWatchState = eca::createState(a[GAME_BEGIN_ACTION], a[GAME_END_ACTION], eca::nullProcess(), 0.0);
+  fBeginWatchAction = new VPXBeginWatchAction;
+  DBG_ASSERT(fBeginWatchAction);
+  fWatchState = eca::createState(fBeginWatchAction, a[GAME_END_ACTION], eca::nullProcess(), 0.0);
   fFinalState = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
 
   fIsHighscore = new VPXIsHighscore;
@@ -130,7 +150,7 @@ void openCoordinator() {
         VPXEventIDs::SCORE_TABLE_END, VPXEventIDs::SCORE_INPUT_BEGIN, VPXEventIDs::SCORE_INPUT_END}) {
     events.insert(eventForID(id));
   }
-  ECAActionSet actions{eca::nullAction()};
+  ECAActionSet actions{eca::nullAction(), fBeginWatchAction};
   for (ECAMessageAction* action : fMessageActions) actions.insert(action);
   fCoordinatorType =
       eca::createMachineType({fIntroState, fScoreTableState, fNameEntryState, fGameState, fWatchState, fFinalState},
@@ -181,6 +201,8 @@ void closeCoordinator() {
     eca::destroyState(state);
   }
   fIntroState = fScoreTableState = fNameEntryState = fGameState = fWatchState = fFinalState = nullptr;
+  delete fBeginWatchAction;
+  fBeginWatchAction = nullptr;
   for (ECAMessageAction*& action : fMessageActions) {
     eca::destroyAction(action);
     action = nullptr;

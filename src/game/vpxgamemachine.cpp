@@ -38,7 +38,8 @@ enum : std::int32_t {
   GAME_OVER_ACTION = 8,
   PAUSE_ACTION = 9,   // the menu opened: nothing but a note in the game's record
   FINISH_ACTION = 10,  // "Game over" is gone: the game's record ends
-  ACTION_COUNT = 10,
+  STOP_ACTION = 11,    // stopped from outside: its banners go without their end events
+  ACTION_COUNT = 11,
 };
 
 // States.
@@ -65,6 +66,7 @@ using E = VPXEventIDs;
 // from state, event, condition, action, to state
 // A game in play leaves on GAME_END only when it is stopped from outside (a watched game that
 // the player leaves): a game played to its end is idle again before the coordinator ends it.
+// Idle, GAME_END does nothing.
 const std::int32_t TRANSITION_TABLE[TRANSITION_COUNT][5] = {
     {1, E::GAME_BEGIN, 1, 7, 2},  {1, E::QUIT, 1, 1, 10},  {2, E::UPDATE, 1, 2, 2},
     {2, E::GAME_FRAME, 1, 3, 2},  {2, E::MENU_OPENED, 1, 9, 3},  {2, E::GET_READY_DONE, 1, 1, 4},
@@ -79,9 +81,9 @@ const std::int32_t TRANSITION_TABLE[TRANSITION_COUNT][5] = {
     {9, E::QUIT, 1, 1, 10},  {6, E::GAME_FRAME, 1, 3, 6},  {6, E::UPDATE, 1, 2, 6},
     {6, E::MENU_OPENED, 1, 9, 7},  {6, E::GAME_OVER_DONE, 1, 10, 1},  {6, E::QUIT, 1, 1, 10},
     {7, E::GAME_FRAME, 1, 3, 7},  {7, E::MENU_CLOSED, 1, 1, 6},  {7, E::GAME_OVER_DONE, 1, 10, 1},
-    {7, E::QUIT, 1, 1, 10},  {2, E::GAME_END, 1, 1, 1},  {3, E::GAME_END, 1, 1, 1},
-    {4, E::GAME_END, 1, 1, 1},  {5, E::GAME_END, 1, 1, 1},  {6, E::GAME_END, 1, 1, 1},
-    {7, E::GAME_END, 1, 1, 1},  {8, E::GAME_END, 1, 1, 1},  {9, E::GAME_END, 1, 1, 1},
+    {7, E::QUIT, 1, 1, 10},  {2, E::GAME_END, 1, 11, 1},  {3, E::GAME_END, 1, 11, 1},
+    {4, E::GAME_END, 1, 11, 1},  {5, E::GAME_END, 1, 11, 1},  {6, E::GAME_END, 1, 11, 1},
+    {7, E::GAME_END, 1, 11, 1},  {8, E::GAME_END, 1, 11, 1},  {9, E::GAME_END, 1, 11, 1},
 };
 
 const std::int32_t MACHINE_EVENTS[] = {
@@ -130,6 +132,14 @@ class VPXGameCondition : public ECACondition {
   std::int32_t mConditionID;
 };
 
+// A game stopped before its end takes what it showed with it. A banner's end event left to the
+// next game's reset would reach that game instead: a stale GET_READY_DONE starts it under a
+// "Get ready" that still shows, a stale GAME_OVER_DONE ends it in its first tick.
+void removeBannersSilently() {
+  for (const auto& label : gameModule().labels) label->silence();
+  deleteAllLabels();
+}
+
 class VPXGameAction : public ECAAction {
  public:
   explicit VPXGameAction(std::int32_t actionID) : mActionID(actionID) {}
@@ -175,6 +185,9 @@ class VPXGameAction : public ECAAction {
         break;
       case FINISH_ACTION:
         gameRecordEnd();
+        break;
+      case STOP_ACTION:
+        removeBannersSilently();
         break;
       default:
         DBG_ERROR("Unknown action ID.");

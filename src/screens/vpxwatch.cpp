@@ -28,6 +28,11 @@ struct WatchModule {
   ECAState* ended = nullptr;
   std::vector<ECAAction*> actions;
   bool tableShown = false;
+  // Asked for (WATCH_REQUEST posted), not yet shown: the coordinator may have started a game in
+  // the same frame, and then the request is dropped with the screen that made it.
+  bool requested = false;
+  RPLGameRecord requestedGame;
+  std::string requestedLabel;
   bool watching = false;
   std::string labelText;
   EGLLabel* label = nullptr;
@@ -60,6 +65,12 @@ void moveSelection(int direction) {
   }
 }
 
+void dropRequest() {
+  fWatch.requested = false;
+  fWatch.requestedGame = RPLGameRecord{};
+  fWatch.requestedLabel.clear();
+}
+
 void stopWatching() {
   if (!fWatch.watching) return;
   fWatch.watching = false;
@@ -67,7 +78,7 @@ void stopWatching() {
   stopGamePlayback();
 }
 
-enum Kind { TABLE_BEGIN, TABLE_END, UP, DOWN, RETURN, LEAVE, FRAME, GAME_END };
+enum Kind { TABLE_BEGIN, TABLE_END, INTRO_END, UP, DOWN, RETURN, LEAVE, FRAME, GAME_END };
 
 class WatchAction : public ECAAction {
  public:
@@ -85,6 +96,10 @@ class WatchAction : public ECAAction {
         break;
       case TABLE_END:
         fWatch.tableShown = false;
+        dropRequest();
+        break;
+      case INTRO_END:
+        dropRequest();
         break;
       case UP:
       case DOWN:
@@ -139,6 +154,7 @@ void openWatch() {
   fWatch.ended = eca::createState(eca::nullAction(), eca::nullAction(), eca::nullProcess(), 0.0);
   const std::pair<std::int32_t, Kind> table[] = {
       {VPXEventIDs::SCORE_TABLE_BEGIN, TABLE_BEGIN}, {VPXEventIDs::SCORE_TABLE_END, TABLE_END},
+      {VPXEventIDs::INTRO_END, INTRO_END},
       {VPXEventIDs::UP_KEY_DOWN, UP},                {VPXEventIDs::DOWN_KEY_DOWN, DOWN},
       {VPXEventIDs::RETURN_KEY_DOWN, RETURN},        {VPXEventIDs::KEY_DOWN_BASE + static_cast<std::int32_t>(EGCKeyIDs::BACKSPACE_KEY), LEAVE},
       {VPXEventIDs::SCORE_FRAME, FRAME},             {VPXEventIDs::GAME_END, GAME_END},
@@ -168,6 +184,7 @@ void openWatch() {
 
 void closeWatch() {
   DBG_ASSERT(watchIsOpen());
+  dropRequest();
   stopWatching();
   eca::destroyMachineType(fWatch.type);
   eca::destroyState(fWatch.ended);
@@ -183,15 +200,26 @@ bool watchIsOpen() {
 }
 
 bool watchEntry(std::size_t rank) {
-  if (!watchIsOpen() || fWatch.watching) return false;
+  if (!watchIsOpen() || fWatch.watching || fWatch.requested) return false;
   ensureKeptGamesMatched();
   RPLGameRecord game;
   if (!readKeptGame(rank, game)) return false;
-  fWatch.labelText = "Watching " + game.end.name + " (" + std::to_string(game.end.score) + " points)";
-  startGamePlayback(game);
-  fWatch.watching = true;
+  fWatch.requestedLabel = "Watching " + game.end.name + " (" + std::to_string(game.end.score) + " points)";
+  fWatch.requestedGame = std::move(game);
+  fWatch.requested = true;
   fModule.fSelectedRow = static_cast<std::int32_t>(rank);
   post(VPXEventIDs::WATCH_REQUEST);
+  return true;
+}
+
+// The playback starts only here, as the coordinator enters the watching: a game started by a
+// click in the frame of the Return must never read its play from the record.
+bool beginRequestedWatch() {
+  if (!watchIsOpen() || !fWatch.requested || fWatch.watching) return false;
+  startGamePlayback(fWatch.requestedGame);
+  fWatch.labelText = fWatch.requestedLabel;
+  fWatch.watching = true;
+  dropRequest();
   return true;
 }
 

@@ -56,6 +56,32 @@ double scoreBackgroundShare(e2e::Desktop& desktop, const std::string& name) {
   return points ? static_cast<double>(hits) / points : 0.0;
 }
 
+// The banner in the middle of the field: its half-transparent green ("Get ready") or red ("Game
+// over") pixels over the gun, counted. The laser, the shield's ring and red blobs passing make a
+// few dozen red ones at most; "Game over" makes some three hundred.
+struct Banner {
+  int green = 0;
+  int red = 0;
+};
+
+Banner bannerPixels(e2e::Desktop& desktop, const std::string& name) {
+  const std::string path = std::string(VORPLEX_E2E_SHOT_DIR) + "/" + name + ".png";
+  desktop.screenshot(path);
+  const std::vector<unsigned> picture = pixels(path);
+  Banner banner;
+  for (int y = 286; y < 316; ++y) {
+    for (int x = 330; x < 470; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 800 + x);
+      if (at >= picture.size()) continue;
+      const int r = (picture[at] >> 16) & 0xFF, g = (picture[at] >> 8) & 0xFF, b = picture[at] & 0xFF;
+      banner.green += g > 100 && g > 2 * r + 40 && g > 2 * b + 40;
+      banner.red += r > 100 && r > 2 * g + 40 && r > 2 * b + 40;
+    }
+  }
+  return banner;
+}
+constexpr int BANNER_SHOWS = 150;
+
 std::vector<std::string> fileLines(const fs::path& path) {
   std::ifstream file(path);
   std::vector<std::string> lines;
@@ -138,6 +164,54 @@ TEST(VorplexWatchEndToEnd, AScoringGameIsKeptVerifiedAndWatchedFromTheHallOfFame
   EXPECT_TRUE(e2e::waitFor([&] { return scoreBackgroundShare(desktop, "watch-back") > 0.3; }, 400.0, 1.0))
       << "back in the hall of fame at the game's end";
   EXPECT_EQ(keptGames(folder).size(), 1u);
+
+  desktop.closeWindow(id);
+  EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
+  EXPECT_EQ(game.standardError(), "");
+  fs::remove_all(dataHome);
+}
+
+// A kept game watched from start-up (--watch 1) and left with Return while its "Game over"
+// shows; back in the hall of fame, a click starts a game of the player's own: it shows its
+// "Get ready", and then the field stays, a game running under the player's hand.
+TEST(VorplexWatchEndToEnd, AGameLeftDuringGameOverLeavesTheNextGameItsGetReady) {
+  char name[] = "/tmp/vorplex-watch-left-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path dataHome = name;
+  const fs::path folder = dataHome / "vorplex";
+  fs::create_directories(folder);
+  {
+    // The golden pad game, kept for the first of ten entries.
+    std::ofstream table(folder / "highscores.txt");
+    table << "Pad\n2900\n";
+    for (int i = 1; i < 10; ++i) table << "Low\n0\n";
+  }
+  fs::copy_file(fs::path(VORPLEX_SOURCE_DIR) / "tests/app/gamerecords/pad-game.vpg", folder / "game-00000000000000a1.vpg");
+
+  e2e::VirtualScreen screen(800, 600);
+  e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--watch", "1"},
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dataHome.string()}});
+  e2e::Desktop desktop(screen);
+  const std::string id = desktop.findWindow("Vorplex 1.0");
+  ASSERT_FALSE(id.empty()) << game.standardError();
+  desktop.focus(id);
+
+  ASSERT_TRUE(e2e::waitFor([&] { return bannerPixels(desktop, "left-watching").red > BANNER_SHOWS; }, 300.0, 0.2))
+      << "the watched game's \"Game over\"" << game.standardError();
+  desktop.key("Return");
+  ASSERT_TRUE(e2e::waitFor([&] { return scoreBackgroundShare(desktop, "left-table") > 0.3; }, 10.0))
+      << "left, back in the hall of fame";
+
+  desktop.mouseDown(1);
+  e2e::pause(0.3);
+  desktop.mouseUp(1);
+  EXPECT_TRUE(e2e::waitFor([&] { return bannerPixels(desktop, "left-get-ready").green > BANNER_SHOWS; }, 5.0, 0.1))
+      << "the new game's \"Get ready\"";
+  // "Get ready" lasts three seconds of the game; then the game plays on, on the field.
+  EXPECT_TRUE(e2e::waitFor([&] { return bannerPixels(desktop, "left-playing").green < BANNER_SHOWS / 3; }, 20.0, 0.5));
+  e2e::pause(2.0);
+  EXPECT_LT(scoreBackgroundShare(desktop, "left-running"), 0.1) << "the game runs on the field";
+  EXPECT_LT(bannerPixels(desktop, "left-running-banner").red, BANNER_SHOWS) << "no \"Game over\" of its own yet";
 
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();

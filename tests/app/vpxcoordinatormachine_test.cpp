@@ -125,6 +125,27 @@ TEST_F(CoordinatorTest, ReleasesAndReturnOnlyCountWhereTheyMean) {
   EXPECT_EQ(screen(), VPXScreens::GAME_SCREEN) << "a release in the hall of fame starts a game";
 }
 
+// WATCH_REQUEST counts in the intro and the hall of fame only. Entering the watching with no kept
+// game asked for (a click in the same frame overtook the request, which lapsed) begins no game:
+// the hall of fame is back at once.
+TEST_F(CoordinatorTest, AWatchRequestCountsOnlyInTheIntroAndTheHallOfFame) {
+  toGame();
+  frame({VPXEventIDs::WATCH_REQUEST});
+  EXPECT_EQ(screen(), VPXScreens::GAME_SCREEN);
+  gameScore().add(scoreTableEntries().back().score + 1);
+  frame({VPXEventIDs::GAME_OVER_DONE});
+  ASSERT_EQ(screen(), VPXScreens::NAME_ENTRY_SCREEN);
+  frame({VPXEventIDs::WATCH_REQUEST});
+  EXPECT_EQ(screen(), VPXScreens::NAME_ENTRY_SCREEN);
+  frame({VPXEventIDs::RETURN_KEY_DOWN});
+  frame();
+  ASSERT_EQ(screen(), VPXScreens::SCORE_TABLE_SCREEN);
+  posted();
+  frame({VPXEventIDs::WATCH_REQUEST});
+  EXPECT_EQ(screen(), VPXScreens::SCORE_TABLE_SCREEN);
+  EXPECT_EQ(posted(), (Ids{VPXEventIDs::SCORE_TABLE_END, VPXEventIDs::GAME_END, VPXEventIDs::SCORE_TABLE_BEGIN}));
+}
+
 TEST_F(CoordinatorTest, AfterAGameOnlyAScoreAboveTheLowestLeadsToTheNameEntry) {
   const std::int32_t lowest = scoreTableEntries().back().score;
   for (std::int32_t score : {lowest - 1, lowest, lowest + 1}) {

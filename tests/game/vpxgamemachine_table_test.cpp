@@ -1,17 +1,19 @@
 // The game machine row by row: in each state, each event either does exactly its one thing and
 // moves to its one state, or nothing at all. The table is written out here in full.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gamefixture.h"
+#include "support/recordingmachine.h"
 
 namespace {
 
 using E = VPXEventIDs;
 
 // What an action leaves behind, so that each one can be told from the others.
-enum Effect { NOTHING, TICK, DRAW, FIRE, RELOAD, BEGIN, GAME_OVER };
+enum Effect { NOTHING, TICK, DRAW, FIRE, RELOAD, BEGIN, GAME_OVER, STOP };
 
 // States: 1 idle, 2 "Get ready", 3 its pause, 4 loaded, 5 its pause, 6 "Game over", 7 its pause,
 // 8 reloading, 9 its pause, 10 the end.
@@ -75,6 +77,15 @@ const std::vector<Row> ROWS = {
     {"game over paused: MENU_CLOSED resumes", 7, E::MENU_CLOSED, false, false, NOTHING, 6},
     {"game over paused: GAME_OVER_DONE goes idle", 7, E::GAME_OVER_DONE, false, false, NOTHING, 1},
     {"game over paused: QUIT ends", 7, E::QUIT, false, false, NOTHING, 10},
+    // Stopped from outside (a watched game left early): idle, its banners gone unannounced.
+    {"get ready: GAME_END stops", 2, E::GAME_END, false, false, STOP, 1},
+    {"get ready paused: GAME_END stops", 3, E::GAME_END, false, false, STOP, 1},
+    {"loaded: GAME_END stops", 4, E::GAME_END, false, false, STOP, 1},
+    {"loaded paused: GAME_END stops", 5, E::GAME_END, false, false, STOP, 1},
+    {"game over: GAME_END stops", 6, E::GAME_END, false, false, STOP, 1},
+    {"game over paused: GAME_END stops", 7, E::GAME_END, false, false, STOP, 1},
+    {"reloading: GAME_END stops", 8, E::GAME_END, false, false, STOP, 1},
+    {"reloading paused: GAME_END stops", 9, E::GAME_END, false, false, STOP, 1},
 };
 
 // The events the machine knows.
@@ -97,12 +108,26 @@ const std::vector<std::int32_t> MACHINE_EVENTS = {
 
 class MachineTableTest : public GameTest {
  protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    bannerEnds = std::make_unique<RecordingMachine>(bannerLog, std::vector<std::int32_t>{BANNER_ENDS[0], BANNER_ENDS[1]});
+  }
+  void TearDown() override {
+    post(E::QUIT);
+    eca::tick(FRAME);
+    bannerEnds.reset();
+    GameTest::TearDown();
+  }
+
+  static constexpr std::int32_t BANNER_ENDS[] = {E::GET_READY_DONE, E::GAME_OVER_DONE};
+
   struct Snapshot {
     std::size_t scenes;
     std::size_t clockFrames;
     std::size_t bullets;
     std::size_t shells;
     std::vector<std::string> labels;
+    std::vector<std::int32_t> bannerEnds;  // posted by the game, not by the test
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snapshot() {
@@ -110,13 +135,18 @@ class MachineTableTest : public GameTest {
                game().clock.history.size(),
                game().bullets.size(),
                game().clip.size(),
-               {}};
+               {},
+               bannerLog.events};
     for (const auto& label : game().labels) s.labels.push_back(label->text());
     return s;
   }
+  // One tick that delivers the event; the event itself is not counted among the game's own.
   void deliver(std::int32_t eventID) {
+    const std::size_t seen = bannerLog.events.size();
     post(eventID);
     eca::tick(FRAME);
+    auto given = std::find(bannerLog.events.begin() + static_cast<std::ptrdiff_t>(seen), bannerLog.events.end(), eventID);
+    if (given != bannerLog.events.end()) bannerLog.events.erase(given);
   }
   // Into a state by the table's own ways there.
   void reach(std::int32_t target) {
@@ -169,6 +199,9 @@ class MachineTableTest : public GameTest {
   }
   // The state, with 10 for a machine that has ended.
   std::int32_t stateOrEnd() const { return state() == 0 ? 10 : state(); }
+
+  RecordingLog bannerLog;
+  std::unique_ptr<RecordingMachine> bannerEnds;
 };
 
 class MachineRowTest : public MachineTableTest, public ::testing::WithParamInterface<Row> {};
@@ -207,6 +240,9 @@ TEST_P(MachineRowTest, DoesItsActionAndGoesToItsState) {
     case GAME_OVER:
       want.labels.push_back("Game over");
       break;
+    case STOP:
+      want.labels.clear();
+      break;
   }
   const Snapshot got = snapshot();
   EXPECT_EQ(got.scenes, want.scenes) << "drawn";
@@ -214,6 +250,7 @@ TEST_P(MachineRowTest, DoesItsActionAndGoesToItsState) {
   EXPECT_EQ(got.bullets, want.bullets) << "fired";
   EXPECT_EQ(got.shells, want.shells) << "fired or reloaded";
   EXPECT_EQ(got.labels, want.labels) << "banners";
+  EXPECT_EQ(got.bannerEnds, want.bannerEnds) << "banner ends posted";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, MachineRowTest, ::testing::ValuesIn(ROWS));
@@ -230,8 +267,6 @@ TEST_P(MachineSilenceTest, EventsWithoutARowDoNothing) {
     const bool hasRow = std::any_of(ROWS.begin(), ROWS.end(),
                                     [&](const Row& row) { return row.from == from && row.event == event; });
     if (hasRow) continue;
-    // GAME_END stops a watched kept game from any state; the watching tests hold those rows.
-    if (event == VPXEventIDs::GAME_END) continue;
     SCOPED_TRACE(event);
     const Snapshot before = snapshot();
     deliver(event);
@@ -241,5 +276,31 @@ TEST_P(MachineSilenceTest, EventsWithoutARowDoNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryState, MachineSilenceTest, ::testing::Range(1, 10));
+
+// A game stopped in any state leaves nothing to the next one: it shows "Get ready" for the
+// banner's whole lifetime, and no banner of the stopped game ends it or starts its play.
+class StoppedGameTest : public MachineTableTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(StoppedGameTest, TheNextGameRunsItsOwnGetReady) {
+  reach(GetParam());
+  deliver(E::GAME_END);
+  ASSERT_EQ(state(), 1);
+  frames(30);
+  deliver(E::GAME_BEGIN);
+  ASSERT_EQ(state(), 2);
+  std::vector<std::string> labels;
+  for (const auto& label : game().labels) labels.push_back(label->text());
+  EXPECT_EQ(labels, std::vector<std::string>{"Get ready"});
+  int framesInGetReady = 0;
+  while (state() == 2 && framesInGetReady < 400) {
+    frame();
+    ++framesInGetReady;
+  }
+  EXPECT_EQ(state(), 4);
+  EXPECT_NEAR(framesInGetReady, 180, 2);
+  EXPECT_EQ(bannerLog.events, std::vector<std::int32_t>{E::GET_READY_DONE}) << "only the new game's own banner ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, StoppedGameTest, ::testing::Range(2, 10));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "entities/vpxlabel.h"
 
 #include "dbg/dbg.h"
+#include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 
 DBG_SOURCE("vpxgame");
@@ -28,6 +29,10 @@ VPXLabel::~VPXLabel() {
   delete mPlacement;
   closeLabel(mLabel);
   mPostEvent(mEndEventID);
+}
+
+void VPXLabel::silence() {
+  mEndEventID = VPXEventIDs::NULL_EVENT;
 }
 
 void VPXLabel::advance(float dt) {

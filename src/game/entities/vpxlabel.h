@@ -17,8 +17,12 @@ class VPXLabel {
            EGLVector velocity, float growth, float spin);
   VPXLabel(const VPXLabel&) = delete;
   VPXLabel& operator=(const VPXLabel&) = delete;
-  // Posts the end event.
+  // Posts the end event, unless silenced.
   ~VPXLabel();
+
+  // Ends without its end event: the game it shows in was stopped from outside, and whatever
+  // waits for that event belongs to the next game.
+  void silence();
 
   void advance(float dt);
   bool isExpired() const { return mAge >= mLifetime; }

@@ -46,7 +46,7 @@ struct VPXEventIDs {
     DOWN_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::DOWN_KEY,      // 43
     F1_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::F1_KEY,          // 95
     F2_KEY_DOWN = KEY_DOWN_BASE + EGCKeyIDs::F1_KEY + 1,      // 96
-    WATCH_REQUEST = 187,  // the hall of fame asks to show a kept game (playback set up)
+    WATCH_REQUEST = 187,  // the hall of fame asks to show a kept game (read, not yet played back)
     WATCH_STOP = 188,     // the player leaves the game watched, or its record ran out
     MAX_EVENT_ID = 189,   // exclusive
   };

@@ -16,10 +16,14 @@ void openWatch();
 void closeWatch();
 bool watchIsOpen();
 
-// Starts watching the kept game of the entry (rank from 0): plays it back from the next
-// GAME_BEGIN and asks the coordinator for it (WATCH_REQUEST). false, and nothing happens, when
-// the entry has no game that reads as its own.
+// Asks to watch the kept game of the entry (rank from 0): reads it and asks the coordinator for
+// it (WATCH_REQUEST). false, and nothing happens, when the entry has no game that reads as its
+// own, or a game is already asked for or watched. The request lapses when the intro or the hall
+// of fame ends without the coordinator taking it up (a game started in the same frame).
 bool watchEntry(std::size_t rank);
+// The coordinator, entering the watching: the game asked for is played back from the next
+// GAME_BEGIN. false, and nothing happens, when none is asked for.
+bool beginRequestedWatch();
 // Whether a kept game is being shown.
 bool isWatching();
 // The label shown while watching ("Watching NAME (SCORE points)"); empty when not watching.
