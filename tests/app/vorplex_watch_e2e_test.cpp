@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -56,13 +57,6 @@ double scoreBackgroundShare(e2e::Desktop& desktop, const std::string& name) {
   return points ? static_cast<double>(hits) / points : 0.0;
 }
 
-std::vector<std::string> fileLines(const fs::path& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<fs::path> keptGames(const fs::path& folder) {
   std::vector<fs::path> games;
   std::error_code code;
@@ -73,11 +67,9 @@ std::vector<fs::path> keptGames(const fs::path& folder) {
 }
 
 TEST(VorplexWatchEndToEnd, AScoringGameIsKeptVerifiedAndWatchedFromTheHallOfFame) {
-  char name[] = "/tmp/vorplex-watch-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path dataHome = name;
-  const fs::path folder = dataHome / "vorplex";
-  fs::create_directories(folder);
+  const TemporaryDataHome home("watch-e2e");
+  const fs::path dataHome = home.path();
+  const fs::path folder = home.gameFolder();
   // Ten entries any scoring game beats.
   {
     std::ofstream table(folder / "highscores.txt");
@@ -142,7 +134,6 @@ TEST(VorplexWatchEndToEnd, AScoringGameIsKeptVerifiedAndWatchedFromTheHallOfFame
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
-  fs::remove_all(dataHome);
 }
 
 }  // namespace
