@@ -260,34 +260,25 @@ ECAMachine* runningMachine(const VPXConsoleObjects& console) {
   return *console.machineType->runningMachines().begin();
 }
 
+// Builds one overlay's machine type, hidden until its key, and starts its machine.
+template <class Machine>
+void openOneConsole(VPXConsoleObjects& console, std::int32_t keyEventID) {
+  DBG_ASSERT_TEXT(!console.isInitialized(), "!isInitialized()");
+  console.onProcess = new VPXConsoleMachineOnProcess;
+  DBG_ASSERT(console.onProcess);
+  console.drawAction = new VPXDrawConsoleMachine;
+  DBG_ASSERT(console.drawAction);
+  buildConsole(console, keyEventID);
+  DBG_ASSERT_TEXT(console.isInitialized(), "isInitialized()");
+  Machine prototype(console.machineType);
+  eca::startMachine(&prototype);
+}
+
 }  // namespace
 
 void openConsole() {
-  DBG_ASSERT_TEXT(!fTimeConsole.isInitialized(), "!isInitialized()");
-  VPXConsoleObjects& time = fTimeConsole;
-  ECAProcess* mTimeMachineOnProcess = new VPXConsoleMachineOnProcess;
-  DBG_ASSERT(mTimeMachineOnProcess);
-  ECAAction* mDrawTimeMachine = new VPXDrawConsoleMachine;
-  DBG_ASSERT(mDrawTimeMachine);
-  time.onProcess = mTimeMachineOnProcess;
-  time.drawAction = mDrawTimeMachine;
-  buildConsole(time, VPXEventIDs::F2_KEY_DOWN);
-  DBG_ASSERT_TEXT(time.isInitialized(), "isInitialized()");
-  VPXTimeMachine timePrototype(time.machineType);
-  eca::startMachine(&timePrototype);
-
-  DBG_ASSERT_TEXT(!fTraceConsole.isInitialized(), "!isInitialized()");
-  VPXConsoleObjects& trace = fTraceConsole;
-  ECAProcess* mTraceMachineOnProcess = new VPXConsoleMachineOnProcess;
-  DBG_ASSERT(mTraceMachineOnProcess);
-  ECAAction* mDrawTraceMachine = new VPXDrawConsoleMachine;
-  DBG_ASSERT(mDrawTraceMachine);
-  trace.onProcess = mTraceMachineOnProcess;
-  trace.drawAction = mDrawTraceMachine;
-  buildConsole(trace, VPXEventIDs::F1_KEY_DOWN);
-  DBG_ASSERT_TEXT(trace.isInitialized(), "isInitialized()");
-  VPXTraceMachine tracePrototype(trace.machineType);
-  eca::startMachine(&tracePrototype);
+  openOneConsole<VPXTimeMachine>(fTimeConsole, VPXEventIDs::F2_KEY_DOWN);
+  openOneConsole<VPXTraceMachine>(fTraceConsole, VPXEventIDs::F1_KEY_DOWN);
 }
 
 void closeConsole() {

@@ -21,6 +21,7 @@
 #include "dbg/dbg.h"
 #include "egc/egcsdl.h"
 #include "game/vpxgame.h"
+#include "game/vpxgamerecord.h"
 #include "rnd/rnd.h"
 #include "rpl/rplfile.h"
 #include "rpl/rplsession.h"
@@ -242,12 +243,6 @@ class ScratchDataHome {
 
 }  // namespace
 
-std::uint64_t fieldHash() {
-  std::uint64_t hash = RPL_FNV_OFFSET;
-  for (const std::array<double, 2>& p : fieldBodyPositions()) hash = rplFNV1a(hash, p.data(), sizeof(double) * 2);
-  return hash;
-}
-
 RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations implementations, RPLRecordSink* sink,
                      const std::function<void()>& afterPresent) {
   std::string unused;
@@ -267,7 +262,7 @@ RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations impl
   window()->addMessageHandler(&recorder.messageHandler());
   RecordingServices services(recorder, afterPresent);
   runMainLoop(services);
-  recorder.finish(RPLSummary{services.frames(), gameScore().value(), fieldHash()});
+  recorder.finish(RPLSummary{services.frames(), gameScore().value(), gameFieldHash()});
   window()->removeMessageHandler(&recorder.messageHandler());
   shutDown();
   return recorder.record();
@@ -302,7 +297,7 @@ VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID
   VPXReplayResult result;
   result.frames = services.frames();
   result.score = gameScore().value();
-  result.fieldHash = fieldHash();
+  result.fieldHash = gameFieldHash();
   result.interrupted = services.interrupted();
   if (!result.interrupted) {
     result.divergence = player.divergence();

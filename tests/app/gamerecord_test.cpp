@@ -22,6 +22,7 @@
 #include "game/vpxgamerecord.h"
 #include "rpl/rplgame.h"
 #include "screens/vpxwatch.h"
+#include "support/files.h"
 #include "support/programfixture.h"
 #include "support/samplesplayed.h"
 #include "support/virtualpad.h"
@@ -172,23 +173,19 @@ TEST_F(PlayedGame, MouseAndControllerGamesRecordThemselvesAndVerify) {
 class LowTableGame : public PlayedGame {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/vorplex-lowtable-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    startFolder = name;
     before = fs::current_path();
     std::string error;
-    ASSERT_TRUE(writeScoreFile((fs::path(startFolder) / "highscores.txt").string(),
+    ASSERT_TRUE(writeScoreFile((startFolder / "highscores.txt").string(),
                                std::vector<VPXScoreEntry>(10, VPXScoreEntry{"Low", 10}), error))
         << error;
-    fs::current_path(startFolder);
+    fs::current_path(startFolder.path());
     PlayedGame::SetUp();
   }
   void TearDown() override {
     PlayedGame::TearDown();
     fs::current_path(before);
-    fs::remove_all(startFolder);
   }
-  std::string startFolder;
+  TemporaryFolder startFolder{"lowtable"};
   fs::path before;
 };
 
@@ -365,18 +362,16 @@ ProgramRun runVorplex(const std::string& arguments, const fs::path& folder) {
   ProgramRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o(out), e(err);
-  run.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-  run.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  run.out = fileText(out);
+  run.err = fileText(err);
   return run;
 }
 
 // The program itself, without a display: a kept game verifies with its line and status 0; a
 // changed one, a cut one, a session record and a folder are refused with a line and status 1.
 TEST(GameRecordVerify, TheCommandLineSaysWhetherAGameHolds) {
-  char name[] = "/tmp/vorplex-verify-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path folder = name;
+  const TemporaryFolder temporary("verify");
+  const fs::path folder = temporary.path();
   const fs::path golden = goldenFolder() / "pad-game.vpg";
   const RPLGameRecord record = readGameFile(golden);
 
@@ -407,7 +402,6 @@ TEST(GameRecordVerify, TheCommandLineSaysWhetherAGameHolds) {
     EXPECT_EQ(run.out, "") << file;
     EXPECT_NE(run.err.find(why), std::string::npos) << file << ": " << run.err;
   }
-  fs::remove_all(folder);
 }
 
 // A record whose name would clear the terminal and print a line of its own is refused with one

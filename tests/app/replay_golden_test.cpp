@@ -22,6 +22,7 @@
 #include "sil/silheadless.h"
 #include "ssl/ssl.h"
 #include "dbg/dbg.h"
+#include "support/files.h"
 #include "support/virtualpad.h"
 
 namespace {
@@ -49,14 +50,10 @@ class GoldenReplay : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char folder[] = "/tmp/vorplex-golden-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataHome = folder;
-    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_DATA_HOME", dataHome.string().c_str(), 1);
   }
   void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(dataHome)) << "a replay writes nothing into the player's data folder";
-    fs::remove_all(dataHome);
+    EXPECT_TRUE(fs::is_empty(dataHome.path())) << "a replay writes nothing into the player's data folder";
   }
 
   VPXReplayResult replayHeadless(const RPLRecord& record) {
@@ -79,7 +76,7 @@ class GoldenReplay : public ::testing::Test {
     EXPECT_EQ(result.fieldHash, record.summary.fieldHash);
   }
 
-  std::string dataHome;
+  TemporaryFolder dataHome{"golden"};
 };
 
 TEST_F(GoldenReplay, AWholeGameWithANameEntryScoresAsRecorded) {

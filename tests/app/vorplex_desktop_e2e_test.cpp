@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -95,21 +95,6 @@ bool introFitsWindow(const std::string& path, int width, int height) {
   return goldPixels(path, width * 3 / 8, height * 81 / 100, width / 4, height / 15) > 200;
 }
 
-class DataHome {
- public:
-  DataHome() {
-    char folder[] = "/tmp/vorplex-desktop-e2e-XXXXXX";
-    if (mkdtemp(folder)) mPath = folder;
-  }
-  ~DataHome() {
-    if (!mPath.empty()) std::filesystem::remove_all(mPath);
-  }
-  const std::string& path() const { return mPath; }
-
- private:
-  std::string mPath;
-};
-
 TEST(VorplexDesktop, TheCommandLineAnswersWithoutADisplay) {
   struct Case {
     std::vector<std::string> arguments;
@@ -146,10 +131,10 @@ TEST(VorplexDesktop, TheCommandLineAnswersWithoutADisplay) {
 }
 
 TEST(VorplexDesktop, QuitAfterEndsTheGameByItselfAfterThatManyFrames) {
-  DataHome home;
+  TemporaryFolder home("desktop-e2e");
   e2e::VirtualScreen screen(1024, 768);
   e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--frame-stats", "--quit-after=30"},
-                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path()}});
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.string()}});
   ASSERT_EQ(game.wait(30.0), 0) << game.standardError();
   // Thirty whole frames, then the one in which every machine answers the close request, as after
   // the close button.
@@ -157,10 +142,10 @@ TEST(VorplexDesktop, QuitAfterEndsTheGameByItselfAfterThatManyFrames) {
 }
 
 TEST(VorplexDesktop, WithoutOptionsTheGameCoversTheScreen) {
-  DataHome home;
+  TemporaryFolder home("desktop-e2e");
   e2e::VirtualScreen screen(1024, 768);
   e2e::Program game(screen, {VORPLEX_PROGRAM},
-                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path()}});
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.string()}});
   e2e::Desktop desktop(screen);
   const std::string id = desktop.findWindow("Vorplex 1.0");
   ASSERT_FALSE(id.empty()) << game.standardError();
@@ -173,12 +158,12 @@ TEST(VorplexDesktop, WithoutOptionsTheGameCoversTheScreen) {
 }
 
 TEST(VorplexDesktop, WindowedStartsInTheWindowAndF11AndAltEnterSwitchBackAndForth) {
-  DataHome home;
+  TemporaryFolder home("desktop-e2e");
   // Larger than the window, so that the window and full screen differ in size. Without a window
   // manager, the game itself makes the window cover the screen for full screen.
   e2e::VirtualScreen screen(1024, 768);
   e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--frame-stats"},
-                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path()}});
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.string()}});
   e2e::Desktop desktop(screen);
   const std::string id = desktop.findWindow("Vorplex 1.0");
   ASSERT_FALSE(id.empty()) << game.standardError();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -32,20 +33,6 @@ const std::string REPORT_HEAD =
     "Product: Vorplex 1.0\n";
 
 namespace fs = std::filesystem;
-
-// A folder of the test's own, removed with everything in it.
-struct TemporaryFolder {
-  fs::path path;
-  explicit TemporaryFolder(const std::string& what)
-      : path(fs::temp_directory_path() / ("vorplex-e2e-" + std::to_string(::getpid()) + "-" + what)) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TemporaryFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 std::string boxWindowID(const std::string& tree) {
   std::size_t at = tree.find("\"Vorplex unrecoverable error\"");
@@ -197,30 +184,20 @@ bool showsScreen(e2e::Desktop& desktop, const std::string& name,
   return e2e::waitFor([&] { return test(readPicture(shot(desktop, name))); }, timeoutSeconds, 0.5);
 }
 
-std::vector<std::string> fileLines(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-// A data folder of its own whose hall of fame has five scores nobody beats without playing and
-// five that a game without a hit (0 points) beats; empty if it could not be made.
-std::string seededDataHome() {
-  char folder[] = "/tmp/vorplex-e2e-XXXXXX";
-  if (!mkdtemp(folder)) return "";
-  const std::string dataHome = folder;
-  std::filesystem::create_directories(dataHome + "/vorplex");
-  std::ofstream(dataHome + "/vorplex/highscores.txt")
-      << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
-         "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
-  return dataHome;
+// Seeds a data folder with a hall of fame that has five scores nobody beats without playing and
+// five that a game without a hit (0 points) beats; answers the table's path.
+std::string seedTable(const TemporaryDataHome& dataHome) {
+  const std::string table = dataHome.table().string();
+  std::ofstream(table) << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
+                          "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
+  return table;
 }
 
 TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
-  const std::string dataHome = seededDataHome();
-  ASSERT_FALSE(dataHome.empty());
-  const std::string table = dataHome + "/vorplex/highscores.txt";
+  const TemporaryDataHome home("e2e");
+  const std::string dataHome = home.string();
+  const std::string table = seedTable(home);
+  ASSERT_TRUE(std::filesystem::is_regular_file(table));
 
   e2e::VirtualScreen screen(800, 600);
   e2e::Program game(screen, {VORPLEX_PROGRAM}, {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dataHome}});
@@ -314,15 +291,15 @@ TEST(VorplexEndToEnd, APlayerGoesFromTheIntroThroughAGameIntoTheHallOfFame) {
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
-  std::filesystem::remove_all(dataHome);
 }
 
 // ---- The same round with a game controller alone ----------------------------------------------
 
 TEST(VorplexEndToEnd, AGamepadAloneStartsAGameFiresEntersTheNameAndLeavesThroughTheMenu) {
-  const std::string dataHome = seededDataHome();
-  ASSERT_FALSE(dataHome.empty());
-  const std::string table = dataHome + "/vorplex/highscores.txt";
+  const TemporaryDataHome home("e2e");
+  const std::string dataHome = home.string();
+  const std::string table = seedTable(home);
+  ASSERT_TRUE(std::filesystem::is_regular_file(table));
 
   // The script plays on a virtual controller of its own (vorplex_padplayer.cpp); the window needs
   // the focus for the controller to count, as it does for the keyboard and the mouse.
@@ -348,7 +325,6 @@ TEST(VorplexEndToEnd, AGamepadAloneStartsAGameFiresEntersTheNameAndLeavesThrough
   EXPECT_EQ(lines[10], "PAD") << "rank 6, below the five scores it did not beat";
   EXPECT_EQ(lines[12], "Fay");
   EXPECT_EQ(player.standardError(), "");
-  std::filesystem::remove_all(dataHome);
 }
 
 // ---- The Escape menu and the developer overlays -------------------------------------------------
@@ -628,15 +604,15 @@ TEST_F(UnderAWindowManager, FocusMovingToAnotherWindowPausesTheGame) {
 TEST(VorplexEndToEnd, StopRequestsEndTheFatalReportAndItsBoxWithStatusOne) {
   // Installed without its data: start-up fails on the first data file and the box waits for a
   // player who is not there, as under a launcher or `timeout`.
-  TemporaryFolder install("nodata");
-  fs::create_directories(install.path / "bin");
-  const fs::path program = install.path / "bin" / "vorplex";
+  TemporaryFolder install("e2e-nodata");
+  fs::create_directories(install.path() / "bin");
+  const fs::path program = install.path() / "bin" / "vorplex";
   fs::copy_file(VORPLEX_PROGRAM, program);
   e2e::VirtualScreen screen(800, 600);
   e2e::Desktop desktop(screen);
   for (int stopRequest : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(stopRequest);
-    e2e::Program game(screen, {program.string()}, {{"SDL_AUDIODRIVER", "dummy"}}, install.path.string());
+    e2e::Program game(screen, {program.string()}, {{"SDL_AUDIODRIVER", "dummy"}}, install.path().string());
     ASSERT_TRUE(e2e::waitFor([&] { return !boxWindowID(desktop.windowTree()).empty(); }, 10.0))
         << game.standardError();
     EXPECT_THAT(game.standardError(), HasSubstr("\nDescription: Data file \""));
@@ -667,14 +643,14 @@ TEST(VorplexEndToEnd, ADamagedDataFileIsNamedWithItsFolderBeforeTheReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The working folder is searched first, so its damaged copy is the one read.
-    TemporaryFolder folder("damaged");
-    std::ofstream(folder.path / c.name, std::ios::binary) << c.content;
+    TemporaryFolder folder("e2e-damaged");
+    std::ofstream(folder.path() / c.name, std::ios::binary) << c.content;
     e2e::Program game({VORPLEX_PROGRAM}, {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}},
-                      folder.path.string());
+                      folder.path().string());
     EXPECT_EQ(game.wait(20.0), 1);
     EXPECT_THAT(game.standardError(),
                 HasSubstr("Vorplex: cannot read the data file \"" + std::string(c.name) +
-                          "\" from the folder " + folder.path.string() + ".\n" + REPORT_HEAD));
+                          "\" from the folder " + folder.path().string() + ".\n" + REPORT_HEAD));
   }
 }
 

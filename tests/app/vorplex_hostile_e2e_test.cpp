@@ -15,11 +15,11 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -30,13 +30,6 @@ const char* const REPORT_TITLE = "Vorplex unrecoverable error";
 // A table no starting table holds: if it is still there at the end, nothing replaced it.
 const char* const PLAYERS_TABLE =
     "Tester\n123456\nB\n9\nC\n8\nD\n7\nE\n6\nF\n5\nG\n4\nH\n3\nI\n2\nJ\n1\n";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -49,8 +42,6 @@ void writeFile(const fs::path& path, const std::string& text) {
 class Installation {
  public:
   Installation() {
-    char name[] = "/tmp/vorplex-hostile-XXXXXX";
-    mRoot = mkdtemp(name);
     fs::create_directories(mRoot / "bin");
     fs::create_directories(mRoot / "run");
     std::error_code error;
@@ -58,7 +49,6 @@ class Installation {
     fs::create_hard_link(VORPLEX_PROGRAM, program(), error);
     if (error) fs::copy_file(VORPLEX_PROGRAM, program());
   }
-  ~Installation() { fs::remove_all(mRoot); }
 
   // Data files as the build made them, but for one missing or replaced.
   void resetData(const std::string& changed = "", const std::optional<std::string>& content = {}) {
@@ -79,10 +69,10 @@ class Installation {
   std::string program() const { return (mRoot / "bin" / "vorplex").string(); }
   fs::path dataFolder() const { return mRoot / "data"; }
   fs::path runFolder() const { return mRoot / "run"; }
-  fs::path root() const { return mRoot; }
+  fs::path root() const { return mRoot.path(); }
 
  private:
-  fs::path mRoot;
+  TemporaryFolder mRoot{"hostile"};
 };
 
 std::vector<std::string> dataFileNames() {
@@ -123,7 +113,7 @@ TEST(HostileEnvironment, EachDataFileMissingOrCutInHalfIsNamedInAReport) {
   const fs::path dataHome = installation.root() / "home";
   const fs::path table = dataHome / "vorplex" / "highscores.txt";
   for (const std::string& name : dataFileNames()) {
-    const std::string whole = readFile(fs::path(VORPLEX_TEST_DATA_DIR) / name);
+    const std::string whole = fileText(fs::path(VORPLEX_TEST_DATA_DIR) / name);
     struct Damage {
       const char* what;
       std::optional<std::string> content;
@@ -161,7 +151,7 @@ TEST(HostileEnvironment, EachDataFileMissingOrCutInHalfIsNamedInAReport) {
         EXPECT_THAT(outcome.error, HasSubstr(REPORT_TITLE));
       }
       if (name != "highscores.txt") {
-        EXPECT_EQ(readFile(table), PLAYERS_TABLE);
+        EXPECT_EQ(fileText(table), PLAYERS_TABLE);
       }
     }
   }
@@ -227,7 +217,7 @@ TEST(HostileEnvironment, AMachineWithoutDisplaySoundOrSoundfontOrAPlaceToSave) {
     if (std::string(c.name) == "a score file that is a folder") {
       EXPECT_TRUE(fs::is_directory(table / "kept")) << "left as it was";
     } else {
-      EXPECT_EQ(readFile(table), PLAYERS_TABLE);
+      EXPECT_EQ(fileText(table), PLAYERS_TABLE);
     }
   }
 }
@@ -241,7 +231,7 @@ TEST(HostileEnvironment, WithoutHomeTheTableGoesToTheAccountsHomeFolder) {
   const fs::path table = fs::path(account->pw_dir) / ".local/share/vorplex/highscores.txt";
   // The account's real table, if it has one, is the player's: it must come through untouched.
   const bool existed = fs::exists(table);
-  const std::string before = existed ? readFile(table) : "";
+  const std::string before = existed ? fileText(table) : "";
   std::vector<fs::path> made;
   for (fs::path folder = table.parent_path(); !fs::exists(folder); folder = folder.parent_path()) made.push_back(folder);
 
@@ -252,7 +242,7 @@ TEST(HostileEnvironment, WithoutHomeTheTableGoesToTheAccountsHomeFolder) {
   EXPECT_TRUE(fs::is_empty(installation.runFolder())) << "nothing written where the game was started";
   EXPECT_TRUE(fs::exists(table));
   if (existed) {
-    EXPECT_EQ(readFile(table), before);
+    EXPECT_EQ(fileText(table), before);
   } else {
     fs::remove(table);
     for (const fs::path& folder : made) fs::remove(folder);

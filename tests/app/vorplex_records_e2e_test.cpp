@@ -14,32 +14,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "rpl/rplformat.h"
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::MatchesRegex;
-
-struct Folder {
-  fs::path path;
-  explicit Folder(const std::string& what)
-      : path(fs::temp_directory_path() / ("vorplex-records-e2e-" + std::to_string(::getpid()) + "-" + what)) {
-    fs::remove_all(path);
-    fs::create_directories(path / "vorplex");
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 // A tmpfs of its own, mounted while it lives (root only); ok() false where it cannot be.
 struct SmallDisk {
@@ -54,22 +41,17 @@ struct SmallDisk {
   }
 };
 
-std::vector<std::uint8_t> fileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::map<std::string, std::string> environmentFor(const Folder& home) {
-  return {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}};
+std::map<std::string, std::string> environmentFor(const TemporaryDataHome& home) {
+  return {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path().string()}};
 }
 
-e2e::Finished run(const e2e::VirtualScreen& screen, const Folder& home, const std::vector<std::string>& argv,
-                  double timeout) {
+e2e::Finished run(const e2e::VirtualScreen& screen, const TemporaryDataHome& home,
+                  const std::vector<std::string>& argv, double timeout) {
   e2e::Program game(screen, argv, environmentFor(home));
   return e2e::finish(game, timeout);
 }
@@ -80,7 +62,7 @@ struct RecordingOnScreen {
   e2e::Program game;
   e2e::Desktop desktop;
   std::string id;
-  RecordingOnScreen(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record)
+  RecordingOnScreen(const e2e::VirtualScreen& screen, const TemporaryDataHome& home, const fs::path& record)
       : game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()}, environmentFor(home)),
         desktop(screen),
         id(desktop.findWindow("Vorplex 1.0")) {
@@ -91,7 +73,8 @@ struct RecordingOnScreen {
 };
 
 // What the replay of a record cut short says: the line of where it ended, status 1.
-void expectReplaysToItsCut(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
+void expectReplaysToItsCut(const e2e::VirtualScreen& screen, const TemporaryDataHome& home,
+                           const fs::path& record) {
   const e2e::Finished replayed = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()}, 300.0);
   EXPECT_EQ(replayed.status, 1) << replayed.error;
   EXPECT_THAT(replayed.output, MatchesRegex("replay: frames=[1-9][0-9]* score=-?[0-9]+ field=[0-9a-f]{16}\n"));
@@ -101,13 +84,13 @@ void expectReplaysToItsCut(const e2e::VirtualScreen& screen, const Folder& home,
 }
 
 TEST(VorplexRecords, HostilePlacesAreRefusedAtOnceWithOneLine) {
-  Folder home("places");
+  TemporaryDataHome home("records-e2e-places");
   e2e::VirtualScreen screen(800, 600);
-  const fs::path folder = home.path / "a-folder.vpr";
+  const fs::path folder = home.path() / "a-folder.vpr";
   fs::create_directories(folder);
-  const fs::path fifo = home.path / "a-fifo.vpr";
+  const fs::path fifo = home.path() / "a-fifo.vpr";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path huge = home.path / "huge.vpr";
+  const fs::path huge = home.path() / "huge.vpr";
   {
     // A sparse file just over the limit, starting as a record does.
     std::ofstream file(huge, std::ios::binary);
@@ -128,17 +111,17 @@ TEST(VorplexRecords, HostilePlacesAreRefusedAtOnceWithOneLine) {
       {"--record", folder, "a folder, not a file"},
       {"--record", fifo, "a named pipe, not a file"},
       {"--record", "/dev/null", "a device, not a file"},
-      {"--record", home.path / "no-such-folder" / "x.vpr", "No such file or directory"},
+      {"--record", home.path() / "no-such-folder" / "x.vpr", "No such file or directory"},
   };
   // A read-only place: a read-only mount when this runs as root (root writes through permissions),
   // else a folder without write permission.
-  SmallDisk readOnly(home.path / "read-only", "size=64k,mode=0755");
+  SmallDisk readOnly(home.path() / "read-only", "size=64k,mode=0755");
   if (readOnly.mounted) {
     ASSERT_EQ(::mount("tmpfs", readOnly.path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
     cases.push_back({"--record", readOnly.path / "x.vpr", "Read-only file system"});
   } else if (::geteuid() != 0) {
-    fs::permissions(home.path / "vorplex", fs::perms::owner_read | fs::perms::owner_exec);
-    cases.push_back({"--record", home.path / "vorplex" / "x.vpr", "Permission denied"});
+    fs::permissions(home.path() / "vorplex", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"--record", home.path() / "vorplex" / "x.vpr", "Permission denied"});
   }
   for (const Case& c : cases) {
     const std::string verb = std::string(c.mode) == "--replay" ? "replay" : "record to";
@@ -148,13 +131,13 @@ TEST(VorplexRecords, HostilePlacesAreRefusedAtOnceWithOneLine) {
     EXPECT_EQ(outcome.output, "");
   }
   EXPECT_TRUE(fs::is_fifo(fifo)) << "the pipe is left as it was";
-  fs::permissions(home.path / "vorplex", fs::perms::owner_all);
+  fs::permissions(home.path() / "vorplex", fs::perms::owner_all);
 }
 
 // Well-formed records holding what no program reads, through the program itself: refused with
 // their line, never the fatal report.
 TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
-  Folder home("impossible");
+  TemporaryDataHome home("records-e2e-impossible");
   e2e::VirtualScreen screen(800, 600);
   const std::vector<std::uint8_t> golden = fileBytes(fs::path(VORPLEX_SOURCE_DIR) / "tests/app/records/short-game.vpr");
   const RPLReadResult read = readRecord(golden, "1.0");
@@ -162,7 +145,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
   for (const std::int32_t key : {0, 96, 255, 100000}) {
     RPLRecord record = read.record;
     record.frames[3].messages.push_back(RPLMessage{RPLMessage::KEY_DOWN, key, 0, 0});
-    const fs::path path = home.path / ("key-" + std::to_string(key) + ".vpr");
+    const fs::path path = home.path() / ("key-" + std::to_string(key) + ".vpr");
     writeBytes(path, writeRecord(record));
     const e2e::Finished outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", path.string()}, 20.0);
     EXPECT_EQ(outcome.status, 1);
@@ -172,7 +155,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
   // Graphics down from frame 1: departs at once, and says so at once.
   RPLRecord record = read.record;
   for (std::size_t i = 1; i < record.frames.size(); ++i) record.frames[i].graphicsState = 4;
-  const fs::path down = home.path / "down.vpr";
+  const fs::path down = home.path() / "down.vpr";
   writeBytes(down, writeRecord(record));
   const e2e::Finished outcome = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", down.string()}, 30.0);
   EXPECT_EQ(outcome.status, 1);
@@ -183,7 +166,7 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
   record = read.record;
   record.hasScoreTable = true;
   record.scoreTable = "Ada\nnot a score\n";
-  const fs::path damaged = home.path / "damaged-table.vpr";
+  const fs::path damaged = home.path() / "damaged-table.vpr";
   writeBytes(damaged, writeRecord(record));
   const e2e::Finished table = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", damaged.string()}, 120.0);
   EXPECT_THAT(table.error, HasSubstr("the hall of fame recorded in " + damaged.string() + " is damaged"));
@@ -191,8 +174,8 @@ TEST(VorplexRecords, ImpossibleRecordsAreRefusedWithTheirLineAndNoFatalReport) {
 }
 
 TEST(VorplexRecords, ARecordingKilledMidGameReplaysToWhereItWasCut) {
-  Folder home("killed");
-  const fs::path record = home.path / "killed.vpr";
+  TemporaryDataHome home("records-e2e-killed");
+  const fs::path record = home.path() / "killed.vpr";
   e2e::VirtualScreen screen(1024, 768);
   {
     RecordingOnScreen recording(screen, home, record);
@@ -212,8 +195,8 @@ TEST(VorplexRecords, ARecordingKilledMidGameReplaysToWhereItWasCut) {
 }
 
 TEST(VorplexRecords, ADiskThatFillsDuringPlayIsSaidAtOnceAndKeepsWhatWasWritten) {
-  Folder home("full");
-  SmallDisk disk(home.path / "disk", "size=128k");
+  TemporaryDataHome home("records-e2e-full");
+  SmallDisk disk(home.path() / "disk", "size=128k");
   if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): the full disk is not tried";
   {
     // Room for the record's start and a second or two of frames, no more.
@@ -250,12 +233,12 @@ TEST(VorplexRecords, ADiskThatFillsDuringPlayIsSaidAtOnceAndKeepsWhatWasWritten)
 // A whole round played with the virtual controller alone (vorplex_padplayer.cpp), recorded; its
 // replay ends with the recorded frames, score and field.
 TEST(VorplexRecords, AControllerSessionReplaysToTheSameScoreAndField) {
-  Folder home("pad");
+  TemporaryDataHome home("records-e2e-pad");
   {
-    std::ofstream(home.path / "vorplex" / "highscores.txt")
+    std::ofstream(home.table())
         << "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\nFay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
   }
-  const fs::path record = home.path / "pad.vpr";
+  const fs::path record = home.path() / "pad.vpr";
   e2e::VirtualScreen screen(800, 600);
   std::string recorded;
   {

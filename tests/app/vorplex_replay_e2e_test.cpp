@@ -3,17 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -21,33 +19,15 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 
-struct Folder {
-  fs::path path;
-  explicit Folder(const std::string& what)
-      : path(fs::temp_directory_path() / ("vorplex-replay-e2e-" + std::to_string(::getpid()) + "-" + what)) {
-    fs::remove_all(path);
-    fs::create_directories(path / "vorplex");
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 const char* const TABLE =
     "Ada\n90000\nBo\n80000\nCy\n70000\nDi\n60000\nEd\n50000\n"
     "Fay\n-1\nGus\n-2\nHal\n-3\nIvy\n-4\nJo\n-5\n";
 
 // Plays the script on a recording program in a window and closes it; answers the record's path.
-void recordSession(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record,
+void recordSession(const e2e::VirtualScreen& screen, const TemporaryDataHome& home, const fs::path& record,
                    const std::function<void(e2e::Desktop&, const std::string&)>& script) {
   e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--record", record.string()},
-                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}});
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path().string()}});
   e2e::Desktop desktop(screen);
   const std::string id = desktop.findWindow("Vorplex 1.0");
   ASSERT_FALSE(id.empty()) << game.standardError();
@@ -60,20 +40,21 @@ void recordSession(const e2e::VirtualScreen& screen, const Folder& home, const f
   ASSERT_TRUE(fs::exists(record));
 }
 
-e2e::Finished replay(const e2e::VirtualScreen& screen, const Folder& home, const fs::path& record) {
+e2e::Finished replay(const e2e::VirtualScreen& screen, const TemporaryDataHome& home,
+                     const fs::path& record) {
   e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()},
-                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path.string()}});
+                    {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path().string()}});
   return e2e::finish(game, 300.0);
 }
 
 TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
-  Folder home("short");
-  const fs::path table = home.path / "vorplex" / "highscores.txt";
+  TemporaryDataHome home("replay-e2e-short");
+  const fs::path table = home.table();
   {
     std::ofstream file(table);
     file << TABLE;
   }
-  const fs::path record = home.path / "short.vpr";
+  const fs::path record = home.path() / "short.vpr";
   e2e::VirtualScreen screen(1024, 768);
   recordSession(screen, home, record, [](e2e::Desktop& desktop, const std::string&) {
     e2e::startAndShoot(desktop);
@@ -99,9 +80,9 @@ TEST(VorplexReplay, ARecordedGameReplaysTwiceAlikeAndLeavesTheHallOfFameAlone) {
 }
 
 TEST(VorplexReplay, DamagedAndForeignRecordsAreRefusedWithTheirReason) {
-  Folder home("refused");
+  TemporaryDataHome home("replay-e2e-refused");
   e2e::VirtualScreen screen(800, 600);
-  const fs::path foreign = home.path / "foreign.vpr";
+  const fs::path foreign = home.path() / "foreign.vpr";
   {
     std::ofstream file(foreign);
     file << TABLE;
@@ -111,12 +92,12 @@ TEST(VorplexReplay, DamagedAndForeignRecordsAreRefusedWithTheirReason) {
   EXPECT_EQ(refused.error, "vorplex: cannot replay " + foreign.string() + ": not a Vorplex record\n");
   EXPECT_EQ(refused.output, "");
 
-  const fs::path missing = home.path / "missing.vpr";
+  const fs::path missing = home.path() / "missing.vpr";
   refused = replay(screen, home, missing);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.error, "vorplex: cannot replay " + missing.string() + ": No such file or directory\n");
 
-  const fs::path older = home.path / "older.vpr";
+  const fs::path older = home.path() / "older.vpr";
   {
     // A record of Vorplex 0.9: the right magic and format, another game version.
     std::ofstream file(older, std::ios::binary);
@@ -139,8 +120,8 @@ TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
   e2e::VirtualScreen screen(1024, 768);
   {
     // A whole game: a few shots, the shield falls, a name goes into the hall of fame.
-    Folder home("golden-full");
-    std::ofstream(home.path / "vorplex" / "highscores.txt") << TABLE;
+    TemporaryDataHome home("replay-e2e-golden-full");
+    std::ofstream(home.table()) << TABLE;
     recordSession(screen, home, fs::path(folder) / "full-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
       e2e::startAndShoot(desktop);
       // Nobody defends the tower any more; the name entry comes when the shield is spent.
@@ -153,7 +134,7 @@ TEST(VorplexReplay, DISABLED_RecordGoldenGames) {
   }
   {
     // Shots and the menu, closed in the middle of a game.
-    Folder home("golden-short");
+    TemporaryDataHome home("replay-e2e-golden-short");
     recordSession(screen, home, fs::path(folder) / "short-game.vpr", [](e2e::Desktop& desktop, const std::string&) {
       e2e::startAndShoot(desktop);
       desktop.key("Escape");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ Banner bannerPixels(e2e::Desktop& desktop, const std::string& name) {
 }
 constexpr int BANNER_SHOWS = 150;
 
-std::vector<std::string> fileLines(const fs::path& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<fs::path> keptGames(const fs::path& folder) {
   std::vector<fs::path> games;
   std::error_code code;
@@ -99,11 +93,9 @@ std::vector<fs::path> keptGames(const fs::path& folder) {
 }
 
 TEST(VorplexWatchEndToEnd, AScoringGameIsKeptVerifiedAndWatchedFromTheHallOfFame) {
-  char name[] = "/tmp/vorplex-watch-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path dataHome = name;
-  const fs::path folder = dataHome / "vorplex";
-  fs::create_directories(folder);
+  const TemporaryDataHome home("watch-e2e");
+  const fs::path dataHome = home.path();
+  const fs::path folder = home.gameFolder();
   // Ten entries any scoring game beats.
   {
     std::ofstream table(folder / "highscores.txt");
@@ -168,18 +160,15 @@ TEST(VorplexWatchEndToEnd, AScoringGameIsKeptVerifiedAndWatchedFromTheHallOfFame
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
-  fs::remove_all(dataHome);
 }
 
 // A kept game watched from start-up (--watch 1) and left with Return while its "Game over"
 // shows; back in the hall of fame, a click starts a game of the player's own: it shows its
 // "Get ready", and then the field stays, a game running under the player's hand.
 TEST(VorplexWatchEndToEnd, AGameLeftDuringGameOverLeavesTheNextGameItsGetReady) {
-  char name[] = "/tmp/vorplex-watch-left-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path dataHome = name;
-  const fs::path folder = dataHome / "vorplex";
-  fs::create_directories(folder);
+  const TemporaryDataHome home("watch-left");
+  const fs::path dataHome = home.path();
+  const fs::path folder = home.gameFolder();
   {
     // The golden pad game, kept for the first of ten entries.
     std::ofstream table(folder / "highscores.txt");
@@ -216,7 +205,6 @@ TEST(VorplexWatchEndToEnd, AGameLeftDuringGameOverLeavesTheNextGameItsGetReady) 
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
-  fs::remove_all(dataHome);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "screens/vpxscore.h"
 #include "screens/vpxwatch.h"
 #include "sound/vpxsound.h"
+#include "support/files.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ TEST(VPXProgramFrame, ModulesOpenInTheirOrderAndCloseInTheReverseOrder) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("LP_NUM_THREADS", "0", 0);
+  // The start-up makes the hall of fame: in a folder of the test's, not the player's.
+  const TemporaryFolder dataHome("program-frame");
+  setenv("XDG_DATA_HOME", dataHome.string().c_str(), 1);
   const std::vector<std::string> built = builtModules();
   ASSERT_EQ(built.size(), IS_OPEN.size()) << "every built module says whether it is open";
 

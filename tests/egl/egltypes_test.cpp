@@ -1,7 +1,6 @@
 #include "egl/egltypes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "support/caughtexception.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -87,9 +87,7 @@ TEST(EGLMatrix, OffCentreOrthographicMapsTheBoundsOntoTheUnitSquare) {
 
 // Image files written byte by byte in a private folder.
 struct ImageFile : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("vorplex-egl-images-" + std::to_string(::getpid()));
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  TemporaryFolder dir{"egl-images"};
 
   std::string write(const std::vector<unsigned char>& bytes) {
     const fs::path path = dir / "image.egl";

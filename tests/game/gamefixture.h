@@ -24,6 +24,7 @@
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"
 #include "support/caughtexception.h"
+#include "support/headlessplatform.h"
 #include "support/samplesplayed.h"
 #include "tme/tme.h"
 #include "vpxgameimp.h"
@@ -33,17 +34,9 @@ class GameTest : public ::testing::Test {
   static constexpr double FRAME = 1.0 / 60.0;
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     installed = new TMEScopedClock(clock);
-    silHeadlessDevices() = SILHeadlessDevices{};
-    openPlatform("Vorplex game test", 0x210,
-                 EGCPlatformImplementations{HEADLESS_IMPLEMENTATION, HEADLESS_INPUT_IMPLEMENTATION,
-                                            RECORDING_IMPLEMENTATION});
+    openHeadlessPlatform("Vorplex game test");
     randomTool()->setSeed(seed());
-    openEvents();
-    openInput();
-    openGraphics(graphicsLibrary(), nullptr);
-    openSounds(soundLibrary());
     openGame();
     clearSSLRecordedCalls();
     headlessRecording(graphicsLibrary())->clear();
@@ -55,11 +48,7 @@ class GameTest : public ::testing::Test {
     eca::tick(FRAME);
     eca::clearMessages();
     if (gameInvariant()) closeGame();
-    closeSounds();
-    closeGraphics();
-    closeInput();
-    closeEvents();
-    closePlatform();
+    closeHeadlessPlatform();
     delete installed;
   }
 

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "imagegen/imagegen.h"
+#include "support/files.h"
 
 namespace {
 
@@ -22,11 +21,6 @@ struct Image {
   std::vector<std::uint32_t> texels;
   std::uint32_t at(int column, int row) const { return texels[row * columns + column]; }
 };
-
-std::string readBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t offset) {
   std::uint32_t v = 0;
@@ -58,7 +52,7 @@ Image decode(const std::string& bytes) {
 }
 
 Image load(const std::string& name) {
-  return decode(readBytes(std::string(VORPLEX_TEST_DATA_DIR) + "/" + name));
+  return decode(fileText(std::string(VORPLEX_TEST_DATA_DIR) + "/" + name));
 }
 
 std::uint32_t alphaOf(std::uint32_t t) {
@@ -418,7 +412,7 @@ TEST(TarnwickLogo, KeepsClearOfTheTwoScrollingLines) {
 // --- Hall of fame ---------------------------------------------------------------------------
 
 TEST(StartingHighscores, AreTenBestFirstRecordsTheScoreTableReads) {
-  std::string text = readBytes(std::string(VORPLEX_TEST_DATA_DIR) + "/highscores.txt");
+  std::string text = fileText(std::string(VORPLEX_TEST_DATA_DIR) + "/highscores.txt");
   EXPECT_EQ(text, imagegen::startingHighscores());
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');

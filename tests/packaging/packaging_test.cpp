@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/files.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ Result run(const std::string& command) {
 std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    char folder[] = "/tmp/vorplex-packaging-XXXXXX";
-    if (mkdtemp(folder)) mPath = folder;
-  }
-  ~TemporaryFolder() {
-    if (!mPath.empty()) fs::remove_all(mPath);
-  }
-  const std::string& path() const { return mPath; }
-
- private:
-  std::string mPath;
-};
 
 // Every file under a folder, as paths relative to it.
 std::set<std::string> filesUnder(const std::string& folder) {
@@ -141,10 +127,11 @@ void expectDesktopFilesValid(const std::string& prefix) {
 // home), sees the intro, closes the window, and checks that the game wrote nothing but its
 // score file.
 void expectStartsAndWritesOnlyTheScoreFile(const std::string& program, const std::string& prefix) {
-  TemporaryFolder home, workingFolder;
+  TemporaryFolder home("packaging-home"), workingFolder("packaging-run");
   const std::set<std::string> installed = filesUnder(prefix);
 
-  const Result version = run("cd " + quoted(workingFolder.path()) + " && " + quoted(program) + " --version");
+  const Result version =
+      run("cd " + quoted(workingFolder.string()) + " && " + quoted(program) + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "Vorplex 1.0\n");
 
@@ -152,13 +139,13 @@ void expectStartsAndWritesOnlyTheScoreFile(const std::string& program, const std
     e2e::VirtualScreen screen(800, 600);
     e2e::Program game(screen,
                       {"/bin/sh", "-c", "cd \"$1\" && exec env -u XDG_DATA_HOME \"$2\" --windowed", "start",
-                       workingFolder.path(), program},
-                      {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}});
+                       workingFolder.string(), program},
+                      {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.string()}});
     e2e::Desktop desktop(screen);
     const std::string id = desktop.findWindow("Vorplex 1.0");
     ASSERT_FALSE(id.empty()) << game.standardError();
     const std::string shot =
-        workingFolder.path() + "/../vorplex-packaging-intro-" + std::to_string(getpid()) + ".png";
+        workingFolder.string() + "/../vorplex-packaging-intro-" + std::to_string(getpid()) + ".png";
     EXPECT_TRUE(e2e::waitFor(
         [&] {
           desktop.screenshot(shot);
@@ -173,31 +160,31 @@ void expectStartsAndWritesOnlyTheScoreFile(const std::string& program, const std
   }
 
   EXPECT_EQ(filesUnder(prefix), installed) << "nothing written where it is installed";
-  EXPECT_EQ(filesUnder(workingFolder.path()), std::set<std::string>{}) << "nor in the working folder";
-  EXPECT_EQ(filesUnder(home.path()), std::set<std::string>{".local/share/vorplex/highscores.txt"});
+  EXPECT_EQ(filesUnder(workingFolder.string()), std::set<std::string>{}) << "nor in the working folder";
+  EXPECT_EQ(filesUnder(home.string()), std::set<std::string>{".local/share/vorplex/highscores.txt"});
 }
 
 TEST(VorplexPackaging, InstallsIntoAPrefixThatValidatesAndStartsFromAnyFolder) {
-  TemporaryFolder prefix;
+  TemporaryFolder prefix("packaging-prefix");
   const Result install = run(quoted(CMAKE_COMMAND) + " --install " + quoted(VORPLEX_BUILD_DIR) +
-                             " --prefix " + quoted(prefix.path()));
+                             " --prefix " + quoted(prefix.string()));
   ASSERT_EQ(install.status, 0) << install.output;
   for (const std::string& file : expectedFiles("bin")) {
-    EXPECT_TRUE(fs::is_regular_file(prefix.path() + "/" + file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(prefix.string() + "/" + file)) << file;
   }
-  expectDesktopFilesValid(prefix.path());
-  expectStartsAndWritesOnlyTheScoreFile(prefix.path() + "/bin/vorplex", prefix.path());
+  expectDesktopFilesValid(prefix.string());
+  expectStartsAndWritesOnlyTheScoreFile(prefix.string() + "/bin/vorplex", prefix.string());
 }
 
 TEST(VorplexPackaging, TheDebianPackagePassesLintianAndPlaysFromWhereItIsUnpacked) {
-  TemporaryFolder out;
+  TemporaryFolder out("packaging-deb");
   const Result pack =
       run(quoted(CPACK_COMMAND) + " -G DEB --config " +
-          quoted(std::string(VORPLEX_BUILD_DIR) + "/CPackConfig.cmake") + " -B " + quoted(out.path()));
+          quoted(std::string(VORPLEX_BUILD_DIR) + "/CPackConfig.cmake") + " -B " + quoted(out.string()));
   ASSERT_EQ(pack.status, 0) << pack.output;
   std::string architecture = run("dpkg --print-architecture").output;
   architecture.erase(architecture.find_last_not_of('\n') + 1);
-  const std::string deb = out.path() + "/vorplex_1.0-1_" + architecture + ".deb";
+  const std::string deb = out.string() + "/vorplex_1.0-1_" + architecture + ".deb";
   ASSERT_TRUE(fs::is_regular_file(deb)) << pack.output;
 
   // Errors fail; warnings and notes are printed for whoever looks.
@@ -215,10 +202,10 @@ TEST(VorplexPackaging, TheDebianPackagePassesLintianAndPlaysFromWhereItIsUnpacke
   EXPECT_THAT(depends, Not(HasSubstr("soundfont"))) << depends;
   EXPECT_EQ(run("dpkg-deb -f " + quoted(deb) + " Section").output, "games\n");
 
-  TemporaryFolder root;
-  const Result unpack = run("dpkg-deb -x " + quoted(deb) + " " + quoted(root.path()));
+  TemporaryFolder root("packaging-root");
+  const Result unpack = run("dpkg-deb -x " + quoted(deb) + " " + quoted(root.string()));
   ASSERT_EQ(unpack.status, 0) << unpack.output;
-  const std::string prefix = root.path() + "/usr";
+  const std::string prefix = root.string() + "/usr";
   // Debian keeps games in /usr/games.
   for (const std::string& file : expectedFiles("games")) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;

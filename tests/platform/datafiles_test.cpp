@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "dbg/dbg.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -13,15 +14,9 @@ namespace {
 
 struct InTempDir : ::testing::Test {
   fs::path old = fs::current_path();
-  fs::path dir = fs::temp_directory_path() / ("vorplex-datafiles-" + std::to_string(::getpid()));
-  void SetUp() override {
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
+  TemporaryFolder dir{"datafiles"};
+  void SetUp() override { fs::current_path(dir.path()); }
+  void TearDown() override { fs::current_path(old); }
 };
 
 TEST_F(InTempDir, WorkingDirectoryComesFirstThenTheBuildData) {

@@ -30,6 +30,8 @@
 #include "sil/silheadless.h"
 #include "sound/vpxsound.h"
 #include "ssl/ssl.h"
+#include "support/files.h"
+#include "support/headlessplatform.h"
 
 namespace {
 
@@ -40,19 +42,8 @@ constexpr double FRAME = 1.0 / 60.0;
 class FrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vorplex-frontend-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataHome = folder;
-    setenv("XDG_DATA_HOME", folder, 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    silHeadlessDevices() = SILHeadlessDevices{};
-    openPlatform("Vorplex front end test", 0x210,
-                 EGCPlatformImplementations{HEADLESS_IMPLEMENTATION, HEADLESS_INPUT_IMPLEMENTATION,
-                                            RECORDING_IMPLEMENTATION});
-    openEvents();
-    openInput();
-    openGraphics(graphicsLibrary(), nullptr);
-    openSounds(soundLibrary());
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    openHeadlessPlatform("Vorplex front end test");
   }
   void TearDown() override {
     if (!eca::runningMachines().empty()) {
@@ -63,12 +54,7 @@ class FrontEndTest : public ::testing::Test {
     if (scoreIsOpen()) closeScore();
     if (menuIsOpen()) closeMenu();
     if (introIsOpen()) closeIntro();
-    closeSounds();
-    closeGraphics();
-    closeInput();
-    closeEvents();
-    closePlatform();
-    std::filesystem::remove_all(dataHome);
+    closeHeadlessPlatform();
   }
 
   static void post(std::int32_t eventID) { eca::postMessage(ECAMessage(eventForID(eventID))); }
@@ -142,7 +128,8 @@ class FrontEndTest : public ::testing::Test {
     return draw.parts.stream == spriteType(spriteTypeID)->stream();
   }
 
-  std::string dataHome;
+  TemporaryFolder dataFolder{"frontend"};
+  std::string dataHome = dataFolder.string();
 };
 
 // ---- Intro and scroll texts ------------------------------------------------------------------------

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
 #include "soundgen/gametrack.h"
 #include "soundgen/midi.h"
 #include "soundgen/soundfont.h"
+#include "support/files.h"
 
 namespace {
 
@@ -190,8 +189,7 @@ TEST(SoundFont, EncodesTimesAndFrequenciesAsTheGeneratorsWantThem) {
 }
 
 TEST(GeneratedData, TheBuildWroteTheGeneratorsSoundFont) {
-  std::ifstream file(std::string(VORPLEX_TEST_DATA_DIR) + "/gametrack.sf2", std::ios::binary);
-  const Bytes written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Bytes written = fileBytes(std::string(VORPLEX_TEST_DATA_DIR) + "/gametrack.sf2");
   EXPECT_TRUE(written == gameFont());
 }
 

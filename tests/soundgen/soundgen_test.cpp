@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "soundgen/gametrack.h"
@@ -12,6 +10,7 @@
 #include "soundgen/samples.h"
 #include "soundgen/synth.h"
 #include "soundgen/wave.h"
+#include "support/files.h"
 
 namespace {
 
@@ -49,11 +48,6 @@ double energy(const Pcm& pcm) {
   double sum = 0.0;
   for (std::int16_t s : pcm.samples) sum += (s / 32767.0) * (s / 32767.0);
   return sum / pcm.sampleRate;
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 Signal asSignal(const Pcm& pcm) {
@@ -262,9 +256,9 @@ TEST(GameTrack, IsTwoAndAHalfToThreeMinutesForDrumsBassHarmonyAndLeadsThatLoopsC
 TEST(GeneratedData, TheBuildWroteExactlyWhatTheGeneratorMakes) {
   const std::string data = VORPLEX_TEST_DATA_DIR;
   for (const GeneratedSample& s : samples()) {
-    EXPECT_EQ(readFile(data + "/" + s.fileName), encodeWave(s.pcm)) << s.fileName;
+    EXPECT_EQ(fileBytes(data + "/" + s.fileName), encodeWave(s.pcm)) << s.fileName;
   }
-  EXPECT_EQ(readFile(data + "/gametrack.mid"), encodeMidi(composeGameTrack()));
+  EXPECT_EQ(fileBytes(data + "/gametrack.mid"), encodeMidi(composeGameTrack()));
 }
 
 }  // namespace

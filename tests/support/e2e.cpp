@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/files.h"
 
 extern char** environ;
 
@@ -89,13 +89,6 @@ ToolResult runCapturing(const std::vector<std::string>& argv, std::vector<std::s
   waitpid(pid, &raw, 0);
   result.status = statusOf(raw);
   return result;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string uniquePath(const std::string& what) {
@@ -211,11 +204,11 @@ int Program::wait(double timeoutSeconds) {
 }
 
 std::string Program::standardOutput() const {
-  return readFile(mOutputPath);
+  return fileText(mOutputPath);
 }
 
 std::string Program::standardError() const {
-  return readFile(mErrorPath);
+  return fileText(mErrorPath);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,9 +31,6 @@ struct VPXReplayResult {
   std::size_t cutShortAfter = 0;
 };
 
-// FNV-1a over the positions of the field's bodies, as they are now.
-std::uint64_t fieldHash();
-
 // Runs the whole program (start-up, main loop, shut-down) on the real devices, writing down what
 // it reads. The platform's input is the recording one; the other back ends are the given ones.
 // With a sink the record goes there as the game runs (and the answer holds only its last

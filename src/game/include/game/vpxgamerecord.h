@@ -44,6 +44,6 @@ const VPXPlayback& gamePlayback();
 // The record being played back (empty when none).
 const RPLGameRecord& playbackRecord();
 
-// A fingerprint of the field as it is now: FNV-1a over the positions of its bodies (the same as
-// a replay's field hash).
+// A fingerprint of the field as it is now: FNV-1a over the positions of its bodies. A game
+// record's end and a session record's summary both hold it.
 std::uint64_t gameFieldHash();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +30,8 @@
 #include "ssl/ssl.h"
 #include "ssl/sslrecording.h"
 #include "support/caughtexception.h"
+#include "support/files.h"
+#include "support/headlessplatform.h"
 #include "support/samplesplayed.h"
 #include "tme/tme.h"
 
@@ -38,20 +40,10 @@ class ProgramTest : public ::testing::Test {
   static constexpr double FRAME = 1.0 / 60.0;
 
   void SetUp() override {
-    char folder[] = "/tmp/vorplex-program-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataHome = folder;
-    setenv("XDG_DATA_HOME", folder, 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    dataHome = dataFolder.emplace("program").string();
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     installed = new TMEScopedClock(clock);
-    silHeadlessDevices() = SILHeadlessDevices{};
-    openPlatform("Vorplex program test", 0x210,
-                 EGCPlatformImplementations{HEADLESS_IMPLEMENTATION, HEADLESS_INPUT_IMPLEMENTATION,
-                                            RECORDING_IMPLEMENTATION});
-    openEvents();
-    openInput();
-    openGraphics(graphicsLibrary(), window());
-    openSounds(soundLibrary());
+    openHeadlessPlatform("Vorplex program test");
     openConsole();
     openIntro();
     openMenu();
@@ -75,13 +67,9 @@ class ProgramTest : public ::testing::Test {
     closeMenu();
     closeIntro();
     closeConsole();
-    closeSounds();
-    closeGraphics();
-    closeInput();
-    closeEvents();
-    closePlatform();
+    closeHeadlessPlatform();
     delete installed;
-    std::filesystem::remove_all(dataHome);
+    dataFolder.reset();
   }
 
   static void post(std::int32_t eventID) { eca::postMessage(ECAMessage(eventForID(eventID))); }
@@ -151,5 +139,7 @@ class ProgramTest : public ::testing::Test {
   TMEManualClock clock;
   TMEScopedClock* installed = nullptr;
   std::string dataHome;
+  // Afresh at each SetUp: a test may close the program and open it again on an empty folder.
+  std::optional<TemporaryFolder> dataFolder;
   bool leftButtonWasDown = false;
 };

@@ -13,15 +13,13 @@
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/testplatform.h"
 
 class ScreensTest : public OffscreenPlatformTest {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vorplex-screens-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataHome = folder;
-    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     OffscreenPlatformTest::SetUp();
     openEvents();
     openInput();
@@ -34,7 +32,6 @@ class ScreensTest : public OffscreenPlatformTest {
     if (mouseIsOpen()) closeInput();
     if (eventsAreOpen()) closeEvents();
     OffscreenPlatformTest::TearDown();
-    std::filesystem::remove_all(dataHome);
   }
   // What the test opened beyond the fixture, closed before the graphics.
   virtual void closeScreens() {}
@@ -60,5 +57,6 @@ class ScreensTest : public OffscreenPlatformTest {
     return (std::filesystem::path(dataHome) / "vorplex" / "highscores.txt").string();
   }
 
-  std::string dataHome;
+  TemporaryFolder dataFolder{"screens"};
+  std::string dataHome = dataFolder.string();
 };
