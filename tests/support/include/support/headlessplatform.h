@@ -11,7 +11,7 @@
 #include "events/vpxevent.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
-#include "platform/egcplatform.h"
+#include "platform/platform.h"
 #include "sil/silheadless.h"
 #include "sound/vpxsound.h"
 #include "ssl/ssl.h"
