@@ -27,6 +27,7 @@
 #include "rpl/rplsession.h"
 #include "hof/vpxscorefile.h"
 #include "screens/vpxscore.h"
+#include "screens/vpxwatch.h"
 #include "sil/sil.h"
 #include "sil/silheadless.h"
 #include "sil/silrecording.h"
@@ -241,6 +242,15 @@ class ScratchDataHome {
   std::filesystem::path mFolder;
 };
 
+// Watching kept games switched off while it lives: they are files no record holds.
+class WatchingOff {
+ public:
+  WatchingOff() { allowWatching(false); }
+  ~WatchingOff() { allowWatching(true); }
+  WatchingOff(const WatchingOff&) = delete;
+  WatchingOff& operator=(const WatchingOff&) = delete;
+};
+
 }  // namespace
 
 RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations implementations, RPLRecordSink* sink,
@@ -258,6 +268,7 @@ RPLRecord recordGame(std::int32_t startDeviceID, EGCPlatformImplementations impl
   if (sink && !recorder.writing()) return recorder.record();
   // Before start-up: the modules' samplers keep the clock they are made on.
   InstalledSessionClock clock(recorder.clock());
+  WatchingOff watchingOff;
   startUp(startDeviceID, {}, implementations);
   window()->addMessageHandler(&recorder.messageHandler());
   RecordingServices services(recorder, afterPresent);
@@ -290,6 +301,7 @@ VPXReplayResult replayRecord(const RPLRecord& record, std::int32_t startDeviceID
   silHeadlessDevices().controllerHere = true;  // from the first update on, never a live controller
   RPLPlayer player(record);
   InstalledSessionClock clock(player.clock());
+  WatchingOff watchingOff;
   startUp(startDeviceID, {}, implementations);
   ReplayServices services(player, afterPresent);
   runMainLoop(services);

@@ -40,6 +40,8 @@ struct WatchModule {
 };
 
 WatchModule fWatch;
+// Outside the module's state: it holds across the module's opening (allowWatching).
+bool fWatchingAllowed = true;
 
 void post(std::int32_t eventID) {
   eca::postMessage(ECAMessage(eventForID(eventID)));
@@ -199,8 +201,12 @@ bool watchIsOpen() {
   return fWatch.type != nullptr;
 }
 
+void allowWatching(bool allowed) {
+  fWatchingAllowed = allowed;
+}
+
 bool watchEntry(std::size_t rank) {
-  if (!watchIsOpen() || fWatch.watching || fWatch.requested) return false;
+  if (!fWatchingAllowed || !watchIsOpen() || fWatch.watching || fWatch.requested) return false;
   ensureKeptGamesMatched();
   RPLGameRecord game;
   if (!readKeptGame(rank, game)) return false;

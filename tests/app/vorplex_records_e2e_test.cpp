@@ -266,4 +266,36 @@ TEST(VorplexRecords, AControllerSessionReplaysToTheSameScoreAndField) {
   EXPECT_EQ(replayed.output, "replay: " + recorded + "\n");
 }
 
+// A session recorded beside a kept game, with Return pressed all through the intro and the hall
+// of fame (where Return watches a kept game). The kept game is a file the record does not hold,
+// so a watch in the recording could not happen in the replay: the record must replay whole.
+TEST(VorplexRecords, ASessionBesideAKeptGameReplaysWhateverItsKeysAsk) {
+  TemporaryDataHome home("records-e2e-kept");
+  {
+    std::ofstream(home.table()) << "Pad\n2900\n" << [] {
+      std::string rest;
+      for (int i = 1; i < 10; ++i) rest += "Low\n0\n";
+      return rest;
+    }();
+  }
+  fs::copy_file(fs::path(VORPLEX_SOURCE_DIR) / "tests/app/gamerecords/pad-game.vpg",
+                home.gameFolder() / "game-00000000000000a1.vpg");
+  const fs::path record = home.path() / "kept.vpr";
+  e2e::VirtualScreen screen(800, 600);
+  {
+    RecordingOnScreen recording(screen, home, record);
+    ASSERT_FALSE(recording.id.empty()) << recording.game.standardError();
+    // The intro hands over to the hall of fame within half a minute.
+    for (int i = 0; i < 70; ++i) {
+      recording.desktop.key("Return");
+      e2e::pause(0.5);
+    }
+    recording.desktop.closeWindow(recording.id);
+    EXPECT_EQ(recording.game.wait(30.0), 0) << recording.game.standardError();
+  }
+  const e2e::Finished replayed = run(screen, home, {VORPLEX_PROGRAM, "--windowed", "--replay", record.string()}, 300.0);
+  EXPECT_EQ(replayed.status, 0) << replayed.error;
+  EXPECT_THAT(replayed.output, MatchesRegex("replay: frames=[1-9][0-9]* score=-?[0-9]+ field=[0-9a-f]{16}\n"));
+}
+
 }  // namespace

@@ -16,10 +16,17 @@ void openWatch();
 void closeWatch();
 bool watchIsOpen();
 
+// Whether a kept game may be watched at all (true unless switched off). A recorded session holds
+// everything the program read from outside, and the kept games are files beside the table that no
+// record carries: a game watched while recording would be missing from the replay, which would
+// then depart from its record. Recording and replaying switch watching off for their run.
+void allowWatching(bool allowed);
+
 // Asks to watch the kept game of the entry (rank from 0): reads it and asks the coordinator for
-// it (WATCH_REQUEST). false, and nothing happens, when the entry has no game that reads as its
-// own, or a game is already asked for or watched. The request lapses when the intro or the hall
-// of fame ends without the coordinator taking it up (a game started in the same frame).
+// it (WATCH_REQUEST). false, and nothing happens, when watching is switched off, the entry has no
+// game that reads as its own, or a game is already asked for or watched. The request lapses when
+// the intro or the hall of fame ends without the coordinator taking it up (a game started in the
+// same frame).
 bool watchEntry(std::size_t rank);
 // The coordinator, entering the watching: the game asked for is played back from the next
 // GAME_BEGIN. false, and nothing happens, when none is asked for.
