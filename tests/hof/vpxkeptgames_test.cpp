@@ -13,6 +13,7 @@
 
 #include "hof/vpxkeptgames.h"
 #include "hof/vpxscorefile.h"
+#include "support/files.h"
 
 namespace {
 
@@ -42,14 +43,9 @@ RPLGameRecord game(std::int32_t score) {
 class KeptGames : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/vorplex-keptgames-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    table = (fs::path(folder) / "highscores.txt").string();
     std::string error;
     ASSERT_TRUE(writeScoreFile(table, ten(), error)) << error;
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   Entries store(const std::string& name, std::int32_t score) {
     Entries result;
@@ -65,15 +61,9 @@ class KeptGames : public ::testing::Test {
     }
     return files;
   }
-  std::string readText(const std::string& path) const {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
-  std::string folder;
-  std::string table;
+  TemporaryFolder temporary{"keptgames"};
+  std::string folder = temporary.string();
+  std::string table = (temporary / "highscores.txt").string();
 };
 
 // Each stored entry has its game beside the table, found again from the files alone (as after a
@@ -81,7 +71,7 @@ class KeptGames : public ::testing::Test {
 // more games than entries.
 TEST_F(KeptGames, AGameStaysExactlyAsLongAsItsEntry) {
   Entries shown = store("Ada", 550);
-  EXPECT_EQ(readText(table), scoreFileText(shown)) << "the table's own format, nothing else in it";
+  EXPECT_EQ(fileText(table), scoreFileText(shown)) << "the table's own format, nothing else in it";
   std::vector<std::string> kept = vpxscore::matchKeptGames(table, shown, "1.0");
   ASSERT_EQ(kept.size(), 10u);
   const auto ada = std::find(shown.begin(), shown.end(), VPXScoreEntry{"Ada", 550}) - shown.begin();
@@ -184,7 +174,7 @@ TEST_F(KeptGames, TheGamesOfATablePutAsideStay) {
   const std::vector<fs::path> before = gameFiles();
   ASSERT_EQ(before.size(), 2u);
   // Damaged: a score that is not a number in its last record; the first records still read.
-  std::string text = readText(table);
+  std::string text = fileText(table);
   text.replace(text.rfind('\n', text.size() - 2) + 1, std::string::npos, "lots\n");
   std::ofstream(table, std::ios::binary | std::ios::trunc) << text;
   const std::string starting = (fs::path(folder) / "starting.txt").string();

@@ -21,6 +21,7 @@
 
 #include "hof/vpxscorefile.h"
 #include "support/caughtexception.h"
+#include "support/files.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ Entries ten(std::int32_t base = 100) {
   return entries;
 }
 
-std::string readText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -53,12 +47,6 @@ void writeText(const std::string& path, const std::string& text) {
 
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/vorplex-scorefile-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-  }
-  void TearDown() override { fs::remove_all(folder); }
   std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
   // A starting table of ten(1), written on first use.
   std::string startingTable() const {
@@ -66,7 +54,8 @@ class TempFolder : public ::testing::Test {
     if (!fs::exists(starting)) writeText(starting, records(ten(1)));
     return starting;
   }
-  fs::path folder;
+  TemporaryFolder temporary{"scorefile"};
+  fs::path folder = temporary.path();
 };
 
 TEST(VPXScoreFile, ReadsTenRecordsAndRanksThemOrRefusesADamagedFile) {
@@ -159,9 +148,9 @@ TEST_F(TempFolder, WritingReplacesTheWholeFileAndCreatesItsFolders) {
   std::string target = path("deep/er/highscores.txt");
   std::string error;
   ASSERT_TRUE(writeScoreFile(target, ten(), error)) << error;
-  EXPECT_EQ(readText(target), records(ten()));
+  EXPECT_EQ(fileText(target), records(ten()));
   ASSERT_TRUE(writeScoreFile(target, ten(7), error)) << error;
-  EXPECT_EQ(readText(target), records(ten(7)));
+  EXPECT_EQ(fileText(target), records(ten(7)));
   EXPECT_EQ(std::distance(fs::directory_iterator(path("deep/er")), fs::directory_iterator()), 1)
       << "no temporary file is left behind";
 
@@ -329,7 +318,7 @@ TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {
   VPXScoreMessages said;
   EXPECT_EQ(loadScoreTable(target, starting, nullptr, &said), ten(1)) << "created from the starting table";
   EXPECT_TRUE(said.empty());
-  EXPECT_EQ(readText(target), records(ten(1)));
+  EXPECT_EQ(fileText(target), records(ten(1)));
 
   std::string error;
   ASSERT_TRUE(writeScoreFile(target, ten(50), error));
@@ -343,8 +332,8 @@ TEST_F(TempFolder, StartUpCreatesTheTableAndKeepsADamagedOneAside) {
     EXPECT_EQ(loadScoreTable(target, starting, nullptr, &said), ten(1));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_THAT(said[0], testing::HasSubstr(target + aside));
-    EXPECT_EQ(readText(target + aside), damaged) << "kept, never deleted";
-    EXPECT_EQ(readText(target), records(ten(1)));
+    EXPECT_EQ(fileText(target + aside), damaged) << "kept, never deleted";
+    EXPECT_EQ(fileText(target), records(ten(1)));
   }
 
   // A damaged starting table is refused as the reader refuses it.
@@ -404,50 +393,32 @@ TEST_F(TempFolder, WhatCannotBeReadOrMovedAsideIsNeverWrittenOver) {
 TEST_F(TempFolder, AHeldLockNeverStopsAStartOrAStore) {
   const std::string target = path("vorplex/highscores.txt");
   loadScoreTable(target, startingTable());
-  const std::string before = readText(target);
+  const std::string before = fileText(target);
   const std::string stale = target + ".tmp-AbC123";
   writeText(stale, "a store in progress");
 
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = ::open(path("vorplex").c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
-    char c = 'x';
-    if (::write(held[1], &c, 1) != 1) _exit(1);
-    alarm(10);  // never longer, whatever the test does
-    if (::read(release[0], &c, 1) < 0) _exit(1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  FolderLockHolder holder(path("vorplex"), 10);
+  ASSERT_TRUE(holder.holding());
 
   bool savesHere = false;
   EXPECT_EQ(loadScoreTable(target, startingTable(), &savesHere), ten(1)) << "read as it is";
   EXPECT_TRUE(savesHere);
-  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "start-up did not wait for the lock";
+  EXPECT_TRUE(holder.stillHolding()) << "start-up did not wait for the lock";
   EXPECT_TRUE(fs::exists(stale)) << "the holder's temporary is not swept from under it";
 
   Entries table;
   std::string error;
   EXPECT_EQ(tryStoreScore(target, ten(1), "Waits", 5000, nullptr, table, error), VPXStoreResult::BUSY);
-  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "the store did not wait for the lock";
+  EXPECT_TRUE(holder.stillHolding()) << "the store did not wait for the lock";
   EXPECT_EQ(table[0], (VPXScoreEntry{"Waits", 5000})) << "the table the entry would go into";
-  EXPECT_EQ(readText(target), before) << "nothing changed";
+  EXPECT_EQ(fileText(target), before) << "nothing changed";
 
-  ASSERT_EQ(::write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(holder.release());
   EXPECT_EQ(tryStoreScore(target, ten(1), "Waits", 5000, nullptr, table, error), VPXStoreResult::SAVED) << error;
   std::ifstream file(target, std::ios::binary);
   Entries saved;
   ASSERT_EQ(readScoreEntries(file, saved), nullptr);
   EXPECT_EQ(saved[0], (VPXScoreEntry{"Waits", 5000}));
-  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 // A name the name entry could not have typed (a terminal's escape, a second line) is no table's:
@@ -475,7 +446,7 @@ TEST_F(TempFolder, ANameNoNameEntryTypesMakesTheTableDamaged) {
   writeText(target, records(hostile));
   VPXScoreMessages said;
   EXPECT_EQ(loadScoreTable(target, startingTable(), nullptr, &said), ten(1));
-  EXPECT_EQ(readText(target + ".damaged"), records(hostile)) << "kept aside, never lost";
+  EXPECT_EQ(fileText(target + ".damaged"), records(hostile)) << "kept aside, never lost";
   // Entering a name turns what the entry could not type into spaces: the table stays readable.
   EXPECT_EQ(enteredName("A\x1b\xc3z"), "A  z");
 }

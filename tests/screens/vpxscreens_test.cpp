@@ -254,22 +254,8 @@ TEST_F(ScoreTest, AnEmptyNameIsAnonymousAndAnUnwritableFolderKeepsTheEntryInMemo
 // once the lock is free the entry is stored without another key.
 TEST_F(ScoreTest, AHeldLockNeverStopsTheNameEntry) {
   const std::string folder = std::filesystem::path(scoreFile()).parent_path().string();
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
-    char c = 'x';
-    if (::write(held[1], &c, 1) != 1) _exit(1);
-    alarm(20);  // never longer, whatever the test does
-    if (::read(release[0], &c, 1) < 0) _exit(1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  FolderLockHolder holder(folder, 20);
+  ASSERT_TRUE(holder.holding());
 
   gameScore().add(1000000);
   post(VPXEventIDs::SCORE_INPUT_BEGIN);
@@ -277,7 +263,7 @@ TEST_F(ScoreTest, AHeldLockNeverStopsTheNameEntry) {
   typeText("Kept");
   pressReturn();
   frame();
-  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "Return did not wait for the lock";
+  EXPECT_TRUE(holder.stillHolding()) << "Return did not wait for the lock";
   EXPECT_EQ(state(), scoreTableState());
   EXPECT_EQ(scoreTableEntries()[0], (VPXScoreEntry{"Kept", 1000000})) << "shown at once";
   EXPECT_TRUE(scoreEntryWaits());
@@ -294,16 +280,14 @@ TEST_F(ScoreTest, AHeldLockNeverStopsTheNameEntry) {
   while (!scoreEntryUnsaved() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) frame();
   EXPECT_TRUE(scoreEntryUnsaved());
   EXPECT_EQ(scoreUnsavedText(), "This entry could not be saved yet.");
-  EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0);
+  EXPECT_TRUE(holder.stillHolding());
 
-  ASSERT_EQ(::write(release[1], &c, 1), 1);
-  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  ASSERT_TRUE(holder.release());
   const auto freed = std::chrono::steady_clock::now();
   while (scoreEntryWaits() && std::chrono::steady_clock::now() - freed < std::chrono::seconds(10)) frame();
   EXPECT_FALSE(scoreEntryWaits());
   EXPECT_FALSE(scoreEntryUnsaved());
   EXPECT_EQ(readSaved()[0], (VPXScoreEntry{"Kept", 1000000}));
-  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(ScoreTest, QuitEndsTheScoreMachineFromEveryState) {

@@ -1,5 +1,11 @@
-// Files for tests: a fresh temporary folder that goes with its owner, and a file read whole.
+// Files for tests: a fresh temporary folder that goes with its owner, a file read whole, and a
+// process of its own holding a folder's lock.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -70,3 +76,55 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
 }
+
+// Another process holding the exclusive flock on a folder, as a second game stopped inside its
+// store would, from construction until release() (or the owner's end). The child never holds it
+// longer than its alarm, whatever the test does.
+class FolderLockHolder {
+ public:
+  FolderLockHolder(const std::filesystem::path& folder, unsigned seconds) {
+    int held[2], release[2];
+    if (::pipe(held) != 0 || ::pipe(release) != 0) throw std::runtime_error("cannot make pipes");
+    mPid = ::fork();
+    if (mPid < 0) throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
+    if (mPid == 0) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+      char c = 'x';
+      if (::write(held[1], &c, 1) != 1) _exit(1);
+      ::alarm(seconds);
+      if (::read(release[0], &c, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    mRelease = release[1];
+    char c = 0;
+    mHolding = ::read(held[0], &c, 1) == 1;
+    ::close(held[0]);
+  }
+  ~FolderLockHolder() { release(); }
+  FolderLockHolder(const FolderLockHolder&) = delete;
+  FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+
+  // The child took the lock.
+  bool holding() const { return mHolding; }
+  // The child still holds it (it has not ended).
+  bool stillHolding() const { return mPid > 0 && ::waitpid(mPid, nullptr, WNOHANG) == 0; }
+  // Lets the lock go and waits for the child: true when it held the lock to the end and left well.
+  bool release() {
+    if (mPid <= 0) return false;
+    const char c = 'x';
+    const bool told = ::write(mRelease, &c, 1) == 1;
+    ::close(mRelease);
+    int status = 0;
+    const bool ended = ::waitpid(mPid, &status, 0) == mPid;
+    mPid = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t mPid = -1;
+  int mRelease = -1;
+  bool mHolding = false;
+};
