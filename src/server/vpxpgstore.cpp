@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,11 @@ VPXStoredGame readGame(const Result& result, int row) {
 class PostgreSQLGameStore final : public VPXGameStore {
  public:
   explicit PostgreSQLGameStore(const std::string& url) {
-    mConnection = PQconnectdb(url.c_str());
+    // A database machine that does not answer must not hold every request for ever: ten
+    // seconds to connect unless the URL says otherwise (its values come after, and win).
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"10", url.c_str(), nullptr};
+    mConnection = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(mConnection) != CONNECTION_OK) {
       const std::string why = oneLine(PQerrorMessage(mConnection));
       PQfinish(mConnection);
@@ -87,13 +92,54 @@ class PostgreSQLGameStore final : public VPXGameStore {
 
   int schemaVersion() override {
     std::lock_guard lock(mMutex);
-    reconnectIfLost();
-    return currentVersion();
+    return again([&] { return currentVersion(); });
   }
 
   VPXStoreAdded add(const VPXStoredGame& game, std::span<const std::uint8_t> file) override {
     std::lock_guard lock(mMutex);
-    reconnectIfLost();
+    return again([&] { return addLocked(game, file); });
+  }
+
+  std::optional<VPXRankedGame> find(const std::string& id) override {
+    std::lock_guard lock(mMutex);
+    return again([&] { return findLocked(id); });
+  }
+
+  std::optional<std::vector<std::uint8_t>> file(const std::string& id) override {
+    std::lock_guard lock(mMutex);
+    return again([&]() -> std::optional<std::vector<std::uint8_t>> {
+      const Result select = run("SELECT file FROM game_files WHERE id = $1", {text(id)}, true);
+      if (select.rows() == 0) return std::nullopt;
+      const auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(select.get(), 0, 0));
+      return std::vector<std::uint8_t>(data, data + PQgetlength(select.get(), 0, 0));
+    });
+  }
+
+  std::vector<VPXRankedGame> top(std::int64_t limit, std::int64_t offset) override {
+    std::lock_guard lock(mMutex);
+    return again([&] {
+      // The places counted by the database in the same snapshot as the page, so that a page
+      // read while other servers add games never shows two entries at one place.
+      const Result select =
+          run(std::string("SELECT ") + GAME_COLUMNS + ", rank FROM (SELECT " + GAME_COLUMNS +
+                  ", ROW_NUMBER() OVER (ORDER BY score DESC, submitted_us, id) AS rank FROM games) AS ranked"
+                  " ORDER BY rank LIMIT $1 OFFSET $2",
+              {text(limit), text(offset)});
+      std::vector<VPXRankedGame> ranking;
+      for (int row = 0; row < select.rows(); ++row) {
+        ranking.push_back(VPXRankedGame{readGame(select, row), select.integer(row, 6)});
+      }
+      return ranking;
+    });
+  }
+
+  std::int64_t count() override {
+    std::lock_guard lock(mMutex);
+    return again([&] { return run("SELECT COUNT(*) FROM games", {}).integer(0, 0); });
+  }
+
+ private:
+  VPXStoreAdded addLocked(const VPXStoredGame& game, std::span<const std::uint8_t> file) {
     VPXStoreAdded result;
     execute("BEGIN");
     try {
@@ -119,46 +165,6 @@ class PostgreSQLGameStore final : public VPXGameStore {
     return result;
   }
 
-  std::optional<VPXRankedGame> find(const std::string& id) override {
-    std::lock_guard lock(mMutex);
-    reconnectIfLost();
-    return findLocked(id);
-  }
-
-  std::optional<std::vector<std::uint8_t>> file(const std::string& id) override {
-    std::lock_guard lock(mMutex);
-    reconnectIfLost();
-    const Result select = run("SELECT file FROM game_files WHERE id = $1", {text(id)}, true);
-    if (select.rows() == 0) return std::nullopt;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(select.get(), 0, 0));
-    return std::vector<std::uint8_t>(data, data + PQgetlength(select.get(), 0, 0));
-  }
-
-  std::vector<VPXRankedGame> top(std::int64_t limit, std::int64_t offset) override {
-    std::lock_guard lock(mMutex);
-    reconnectIfLost();
-    // The places counted by the database in the same snapshot as the page, so that a page
-    // read while other servers add games never shows two entries at one place.
-    const Result select =
-        run(std::string("SELECT ") + GAME_COLUMNS +
-                ", rank FROM (SELECT " + GAME_COLUMNS +
-                ", ROW_NUMBER() OVER (ORDER BY score DESC, submitted_us, id) AS rank FROM games) AS ranked"
-                " ORDER BY rank LIMIT $1 OFFSET $2",
-            {text(limit), text(offset)});
-    std::vector<VPXRankedGame> ranking;
-    for (int row = 0; row < select.rows(); ++row) {
-      ranking.push_back(VPXRankedGame{readGame(select, row), select.integer(row, 6)});
-    }
-    return ranking;
-  }
-
-  std::int64_t count() override {
-    std::lock_guard lock(mMutex);
-    reconnectIfLost();
-    return run("SELECT COUNT(*) FROM games", {}).integer(0, 0);
-  }
-
- private:
   static std::string oneLine(const char* message) {
     std::string line = message ? message : "";
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
@@ -168,13 +174,22 @@ class PostgreSQLGameStore final : public VPXGameStore {
     return line;
   }
 
-  // A database restarted under a running server is found again at the next request, not
-  // for ever refused.
-  void reconnectIfLost() {
+  // A database restarted under a running server costs the request that finds it gone a new
+  // connection, not a refusal, and no request after it. Every operation may run twice: a game
+  // is added at most once whatever happened to the first try.
+  template <typename Operation>
+  std::invoke_result_t<Operation&> again(Operation operation) {
     if (PQstatus(mConnection) == CONNECTION_BAD) PQreset(mConnection);
+    try {
+      return operation();
+    } catch (const std::runtime_error&) {
+      if (PQstatus(mConnection) != CONNECTION_BAD) throw;
+    }
+    PQreset(mConnection);
     if (PQstatus(mConnection) != CONNECTION_OK) {
       throw std::runtime_error("the PostgreSQL database cannot be reached: " + oneLine(PQerrorMessage(mConnection)));
     }
+    return operation();
   }
 
   void execute(const std::string& statements) {

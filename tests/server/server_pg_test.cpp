@@ -68,6 +68,9 @@ class PostgreSQL {
             " -l " + quoted((mFolder / "log").string()) + " -w start");
     mStarted = true;
   }
+  // As an operator's restart does: every connection to it is cut.
+  void restart() { command((POSTGRESQL_PROGRAMS / "pg_ctl").string() + " -D " + quoted(data()) + " -m fast -w restart"); }
+
   ~PostgreSQL() {
     if (!mStarted) return;
     try {
@@ -264,6 +267,21 @@ TEST_F(ServerOnPostgreSQL, TwoServersShareOneRankingNoneLostOrDoubled) {
     const std::string id = rplGameFingerprint(std::vector<std::uint8_t>(games[i].begin(), games[i].end()));
     EXPECT_EQ(get(again, "/api/games/" + id).body, games[i]);
   }
+}
+
+// A database restarted under a running server: the server connects again by itself, keeps
+// what it had and takes more.
+TEST_F(ServerOnPostgreSQL, AServerOutlivesARestartOfItsDatabase) {
+  const std::string database = sPostgreSQL->newDatabase();
+  const ServerProcess server(database);
+  const Answer pad = send(server, asBody(fileBytes(goldenGame("pad-game.vpg"))));
+  ASSERT_EQ(pad.status, 201) << pad.body;
+  ASSERT_NO_THROW(sPostgreSQL->restart());
+  const json top = ranking(server);
+  EXPECT_EQ(top["total"], 1);
+  const Answer mouse = send(server, asBody(fileBytes(goldenGame("mouse-game.vpg"))));
+  EXPECT_EQ(mouse.status, 201) << mouse.body;
+  EXPECT_EQ(ranking(server)["total"], 2);
 }
 
 // --db takes a PostgreSQL connection URL in either spelling; anything else is an SQLite file.
