@@ -169,7 +169,7 @@ class PostgreSQLGameStore final : public VPXGameStore {
     std::string line = message ? message : "";
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
     for (char& c : line) {
-      if (c == '\n') c = ' ';
+      if (c == '\n' || c == '\t') c = ' ';
     }
     return line;
   }
