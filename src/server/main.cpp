@@ -1,6 +1,6 @@
-// vorplex-server: the shared hall of fame on one machine.
+// vorplex-server: the shared hall of fame, on one machine or several on one PostgreSQL.
 //
-//   vorplex-server [--listen ADDRESS:PORT] [--db FILE] [--verifier PROGRAM] [--workers N]
+//   vorplex-server [--listen ADDRESS:PORT] [--db FILE|URL] [--verifier PROGRAM] [--workers N]
 //                  [--queue N] [--verify-seconds S] [--verify-memory MIB]
 #include <signal.h>
 #include <unistd.h>
@@ -14,21 +14,33 @@
 #include <string>
 #include <thread>
 
+#include "server/vpxgamestore.h"
 #include "server/vpxserver.h"
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: vorplex-server [--listen ADDRESS:PORT] [--db FILE] [--verifier PROGRAM]\n"
+               "usage: vorplex-server [--listen ADDRESS:PORT] [--db FILE|URL] [--verifier PROGRAM]\n"
                "                      [--workers N] [--queue N] [--verify-seconds S] [--verify-memory MIB]\n"
                "  --listen          where to answer (default 127.0.0.1:8080; port 0: any free one)\n"
-               "  --db              the SQLite database file (default vorplex.db)\n"
+               "  --db              the SQLite database file (default vorplex.db), or a PostgreSQL\n"
+               "                    database as postgresql://USER@HOST:PORT/NAME, shared by servers\n"
                "  --verifier        the game that verifies games (default: vorplex beside this program)\n"
                "  --workers         verifiers at once (default: one per core)\n"
                "  --queue           games waiting for a verifier before 503 (default: four per worker)\n"
                "  --verify-seconds  processor time of one verification (default 30)\n"
                "  --verify-memory   address space of one verification in MiB (default 1024)\n");
+}
+
+// The database as the log may show it: a password in a connection URL stays out of it.
+std::string shownDatabase(const std::string& database) {
+  if (!isPostgreSQLConnection(database)) return database;
+  const std::size_t start = database.find("://") + 3;
+  const std::size_t at = database.find('@', start);
+  const std::size_t colon = database.find(':', start);
+  if (at == std::string::npos || colon == std::string::npos || colon > at) return database;
+  return database.substr(0, colon) + database.substr(at);
 }
 
 bool number(const char* text, long low, long high, long& out) {
@@ -114,7 +126,7 @@ int main(int argc, char** argv) {
     });
     signals.detach();
     std::printf("vorplex-server: listening on %s:%d, games in %s, verified by %s\n", options.host.c_str(), port,
-                options.database.c_str(), options.verifier.c_str());
+                shownDatabase(options.database).c_str(), options.verifier.c_str());
     std::fflush(stdout);
     server.run();
   } catch (const std::exception& e) {

@@ -2,43 +2,15 @@
 
 #include <sqlite3.h>
 
+#include "vpxmigrations.h"
+
 #include <mutex>
 #include <stdexcept>
 
 namespace {
 
-// The schema, one step a migration, never changed once released: a database made by any build
-// is brought forward by the steps it lacks. Written in the SQL that SQLite and PostgreSQL share;
-// the one type they spell apart, a column of bytes, is {bytes} here and each back end's own.
-struct Migration {
-  int version;
-  const char* statements;
-};
-
-constexpr Migration MIGRATIONS[] = {
-    {1,
-     "CREATE TABLE games ("
-     " id CHAR(16) PRIMARY KEY,"
-     " name VARCHAR(255) NOT NULL,"
-     " score BIGINT NOT NULL,"
-     " ticks BIGINT NOT NULL,"
-     " game_version VARCHAR(64) NOT NULL,"
-     " submitted_us BIGINT NOT NULL);"
-     // The ranking's order, so that a page of it is read in order and a rank is counted on it.
-     "CREATE INDEX games_ranking ON games (score DESC, submitted_us, id);"
-     // Files apart, so that reading the ranking never pages through them.
-     "CREATE TABLE game_files ("
-     " id CHAR(16) PRIMARY KEY REFERENCES games (id),"
-     " file {bytes} NOT NULL);"},
-};
-
 std::string forSQLite(const std::string& statements) {
-  std::string out = statements;
-  const std::string bytes = "{bytes}";
-  for (std::size_t at = out.find(bytes); at != std::string::npos; at = out.find(bytes, at)) {
-    out.replace(at, bytes.size(), "BLOB");
-  }
-  return out;
+  return vpxMigrationFor(statements, "BLOB");
 }
 
 // A prepared statement, finalized when it goes.
@@ -215,7 +187,7 @@ class SQLiteGameStore final : public VPXGameStore {
       throw std::runtime_error("the database has schema version " + std::to_string(have) + ", newer than this server's " +
                                std::to_string(latestSchemaVersion()));
     }
-    for (const Migration& migration : MIGRATIONS) {
+    for (const VPXMigration& migration : VPX_MIGRATIONS) {
       if (migration.version <= have) continue;
       // Each step whole or not at all, with the version that says it ran.
       execute("BEGIN IMMEDIATE");
@@ -254,7 +226,15 @@ class SQLiteGameStore final : public VPXGameStore {
 }  // namespace
 
 int VPXGameStore::latestSchemaVersion() {
-  return MIGRATIONS[std::size(MIGRATIONS) - 1].version;
+  return VPX_MIGRATIONS[std::size(VPX_MIGRATIONS) - 1].version;
+}
+
+bool isPostgreSQLConnection(const std::string& database) {
+  return database.starts_with("postgresql://") || database.starts_with("postgres://");
+}
+
+std::unique_ptr<VPXGameStore> openGameStore(const std::string& database) {
+  return isPostgreSQLConnection(database) ? openPostgreSQLGameStore(database) : openSQLiteGameStore(database);
 }
 
 std::unique_ptr<VPXGameStore> openSQLiteGameStore(const std::string& path) {

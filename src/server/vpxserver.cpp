@@ -330,7 +330,7 @@ VPXServer::VPXServer(const VPXServerOptions& options) : mState(std::make_unique<
   if (state.options.workers == 0) state.options.workers = std::max(1u, std::thread::hardware_concurrency());
   if (state.options.queue == 0) state.options.queue = 4 * state.options.workers;
   if (state.options.workFolder.empty()) state.options.workFolder = std::filesystem::temp_directory_path().string();
-  state.store = openSQLiteGameStore(options.database);
+  state.store = openGameStore(options.database);
   const std::string verifier = state.options.verifier;
   const VPXVerifyLimits limits = state.options.limits;
   state.pool = std::make_unique<VPXVerifierPool>(

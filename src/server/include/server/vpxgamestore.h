@@ -53,3 +53,11 @@ class VPXGameStore {
 // std::runtime_error when the file cannot be opened or migrated, or one of this server's later
 // versions made it.
 std::unique_ptr<VPXGameStore> openSQLiteGameStore(const std::string& path);
+// The store in a PostgreSQL database named by a connection URL ("postgresql://..." or
+// "postgres://..."), migrated to the latest schema. Several servers may share one: they migrate
+// it one at a time and see one ranking. Throws std::runtime_error as openSQLiteGameStore does.
+std::unique_ptr<VPXGameStore> openPostgreSQLGameStore(const std::string& url);
+// Whether --db names a PostgreSQL database rather than an SQLite file.
+bool isPostgreSQLConnection(const std::string& database);
+// The store --db names: PostgreSQL for a connection URL, otherwise an SQLite file.
+std::unique_ptr<VPXGameStore> openGameStore(const std::string& database);
