@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -77,6 +79,37 @@ std::vector<int> greenRows(const std::vector<unsigned>& picture) {
   }
   return rows;
 }
+
+// The green of the "Get ready" banner over the gun, counted: a game starting on the field.
+int bannerGreen(const std::vector<unsigned>& picture) {
+  int green = 0;
+  for (int y = 286; y < 316; ++y) {
+    for (int x = 330; x < 470; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 800 + x);
+      if (at >= picture.size()) continue;
+      const int r = (picture[at] >> 16) & 0xFF, g = (picture[at] >> 8) & 0xFF, b = picture[at] & 0xFF;
+      green += g > 100 && g > 2 * r + 40 && g > 2 * b + 40;
+    }
+  }
+  return green;
+}
+
+// vorplex-server on a free port of 127.0.0.1, on a database of its own.
+struct ServerRun {
+  TemporaryFolder folder{"server-e2e-db"};
+  std::unique_ptr<e2e::Program> program;
+  int port = 0;
+  ServerRun() {
+    program = std::make_unique<e2e::Program>(
+        std::vector<std::string>{VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db",
+                                 (folder.path() / "v.db").string(), "--workers", "1"},
+        std::map<std::string, std::string>{});
+    e2e::waitFor([&] { return program->standardOutput().find('\n') != std::string::npos; }, 10.0);
+    const std::string marker = "listening on 127.0.0.1:";
+    const std::string line = program->standardOutput();
+    if (line.find(marker) != std::string::npos) port = std::stoi(line.substr(line.find(marker) + marker.size()));
+  }
+};
 
 std::size_t keptGameCount(const fs::path& folder) {
   std::size_t count = 0;
@@ -166,6 +199,53 @@ TEST(VorplexServerEndToEnd, AKeptGameIsSentAndTheHallOfFameSaysItsWorldRank) {
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
+}
+
+// --watch takes a game's address on the server's page, and a file: a game that holds is shown on
+// the field; one that does not is said in one line and the program starts at its intro.
+TEST(VorplexServerEndToEnd, WatchTakesAGamesAddressOrFileAndRefusesOneThatDoesNotHold) {
+  ServerRun server;
+  ASSERT_NE(server.port, 0) << server.program->standardError();
+  const std::string golden = fileText(fs::path(VORPLEX_SOURCE_DIR) / "tests/app/gamerecords/mouse-game.vpg");
+  httplib::Client client("127.0.0.1", server.port);
+  client.set_read_timeout(60, 0);
+  const httplib::Result sent = client.Post("/api/games", golden, "application/octet-stream");
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 201) << sent->body;
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(server.port) + "/api/games/" +
+      nlohmann::json::parse(sent->body)["id"].get<std::string>();
+
+  const TemporaryDataHome home("watch-address");
+  std::string changed = golden;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x10);
+  const fs::path changedFile = home.path() / "changed.vpg";
+  std::ofstream(changedFile, std::ios::binary) << changed;
+
+  struct Case {
+    std::string what;
+    bool shows;
+    std::string error;  // the start of standard error
+  };
+  const std::vector<Case> cases = {
+      {address, true, ""},
+      {address + "0", false, "vorplex: cannot watch " + address + "0: the server answered 404\n"},
+      {changedFile.string(), false, "vorplex: cannot watch " + changedFile.string() + ": "},
+  };
+  for (const Case& c : cases) {
+    e2e::VirtualScreen screen(800, 600);
+    e2e::Program game(screen, {VORPLEX_PROGRAM, "--windowed", "--watch", c.what},
+                      {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.path().string()}});
+    e2e::Desktop desktop(screen);
+    const std::string id = desktop.findWindow("Vorplex 1.0");
+    ASSERT_FALSE(id.empty()) << c.what << ": " << game.standardError();
+    const bool banner = e2e::waitFor([&] { return bannerGreen(shot(desktop, "watch-address")) > 150; }, 8.0, 0.2);
+    EXPECT_EQ(banner, c.shows) << c.what;
+    desktop.closeWindow(id);
+    EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
+    EXPECT_EQ(game.standardError().rfind(c.error, 0), 0u) << game.standardError();
+    EXPECT_EQ(game.standardError().find('\n') + 1, game.standardError().size() * !c.error.empty()) << "one line";
+  }
 }
 
 }  // namespace
