@@ -191,8 +191,8 @@ bool isWebAddress(const std::string& text) {
   return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
-bool fetchFrom(const std::string& address, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, std::string& error,
-               const VPXWorldTimeouts& timeouts) {
+bool fetchFrom(const std::string& address, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+               std::string& error, const VPXWorldTimeouts& timeouts) {
   initialiseCurl();
   bytes.clear();
   Easy easy;

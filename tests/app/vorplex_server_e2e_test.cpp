@@ -33,7 +33,8 @@ std::vector<unsigned> pixels(const std::string& path) {
   if (pipe) pclose(pipe);
   std::vector<unsigned> result;
   for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    result.push_back((static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+    result.push_back((static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]));
   }
   return result;
@@ -107,7 +108,8 @@ struct ServerRun {
     e2e::waitFor([&] { return program->standardOutput().find('\n') != std::string::npos; }, 10.0);
     const std::string marker = "listening on 127.0.0.1:";
     const std::string line = program->standardOutput();
-    if (line.find(marker) != std::string::npos) port = std::stoi(line.substr(line.find(marker) + marker.size()));
+    if (line.find(marker) != std::string::npos)
+      port = std::stoi(line.substr(line.find(marker) + marker.size()));
   }
 };
 
@@ -126,8 +128,8 @@ TEST(VorplexServerEndToEnd, AKeptGameIsSentAndTheHallOfFameSaysItsWorldRank) {
     for (int i = 0; i < 10; ++i) table << "Low " << i << "\n" << -1 - i << "\n";
   }
   const TemporaryFolder serverFolder("server-e2e-db");
-  e2e::Program server({VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db", (serverFolder.path() / "v.db").string(),
-                       "--workers", "1"},
+  e2e::Program server({VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db",
+                       (serverFolder.path() / "v.db").string(), "--workers", "1"},
                       {});
   ASSERT_TRUE(e2e::waitFor([&] { return server.standardOutput().find('\n') != std::string::npos; }, 10.0))
       << server.standardError();
@@ -212,9 +214,8 @@ TEST(VorplexServerEndToEnd, WatchTakesAGamesAddressOrFileAndRefusesOneThatDoesNo
   const httplib::Result sent = client.Post("/api/games", golden, "application/octet-stream");
   ASSERT_TRUE(sent);
   ASSERT_EQ(sent->status, 201) << sent->body;
-  const std::string address =
-      "http://127.0.0.1:" + std::to_string(server.port) + "/api/games/" +
-      nlohmann::json::parse(sent->body)["id"].get<std::string>();
+  const std::string address = "http://127.0.0.1:" + std::to_string(server.port) + "/api/games/" +
+                              nlohmann::json::parse(sent->body)["id"].get<std::string>();
 
   const TemporaryDataHome home("watch-address");
   std::string changed = golden;
@@ -239,12 +240,14 @@ TEST(VorplexServerEndToEnd, WatchTakesAGamesAddressOrFileAndRefusesOneThatDoesNo
     e2e::Desktop desktop(screen);
     const std::string id = desktop.findWindow("Vorplex 1.0");
     ASSERT_FALSE(id.empty()) << c.what << ": " << game.standardError();
-    const bool banner = e2e::waitFor([&] { return bannerGreen(shot(desktop, "watch-address")) > 150; }, 8.0, 0.2);
+    const bool banner =
+        e2e::waitFor([&] { return bannerGreen(shot(desktop, "watch-address")) > 150; }, 8.0, 0.2);
     EXPECT_EQ(banner, c.shows) << c.what;
     desktop.closeWindow(id);
     EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
     EXPECT_EQ(game.standardError().rfind(c.error, 0), 0u) << game.standardError();
-    EXPECT_EQ(game.standardError().find('\n') + 1, game.standardError().size() * !c.error.empty()) << "one line";
+    EXPECT_EQ(game.standardError().find('\n') + 1, game.standardError().size() * !c.error.empty())
+        << "one line";
   }
 }
 

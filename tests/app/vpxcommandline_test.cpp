@@ -119,6 +119,7 @@ TEST(VPXCommandLine, WatchTakesARankAFileOrAnAddressAndServerAnAddress) {
     const char* server;
     const char* error;  // "" when accepted
   };
+  const char* const ONLY_ONE = "only one of '--record', '--replay', '--verify' and '--watch' can be used at a time";
   const WatchCase cases[] = {
       {{"--watch", "3"}, 3, "", "", ""},
       {{"--watch=10"}, 10, "", "", ""},
@@ -135,8 +136,8 @@ TEST(VPXCommandLine, WatchTakesARankAFileOrAnAddressAndServerAnAddress) {
       {{"--server", "file:///etc/passwd"}, 0, "", "",
        "invalid server 'file:///etc/passwd' for '--server' (http://HOST:PORT)"},
       {{"--server", "http://a b"}, 0, "", "", "invalid server 'http://a b' for '--server' (http://HOST:PORT)"},
-      {{"--watch", "a.vpg", "--verify", "b.vpg"}, 0, "", "", "only one of '--record', '--replay', '--verify' and '--watch' can be used at a time"},
-      {{"--watch", "a.vpg", "--replay", "b.vpr"}, 0, "", "", "only one of '--record', '--replay', '--verify' and '--watch' can be used at a time"},
+      {{"--watch", "a.vpg", "--verify", "b.vpg"}, 0, "", "", ONLY_ONE},
+      {{"--watch", "a.vpg", "--replay", "b.vpr"}, 0, "", "", ONLY_ONE},
   };
   for (const WatchCase& c : cases) {
     const std::string shown = testing::PrintToString(c.arguments);

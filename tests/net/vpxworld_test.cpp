@@ -1,7 +1,7 @@
 // Sending kept games and fetching them, against a server on a free port of 127.0.0.1 that
 // answers as the test tells it: accepted, refused, broken, slow, or not there at all.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -86,7 +86,8 @@ TEST(VPXWorld, SendsTheGameFileAndReadsItsWorldRank) {
   for (int status : {201, 200}) {
     LocalServer server([status](const httplib::Request&, httplib::Response& response) {
       response.status = status;
-      response.set_content(R"({"id":"0123456789abcdef","name":"ANNA","score":4200,"rank":12})", "application/json");
+      response.set_content(R"({"id":"0123456789abcdef","name":"ANNA","score":4200,"rank":12})",
+                           "application/json");
     });
     // A server given with a trailing slash is the same server.
     const VPXWorldAnswer answer = sendGameTo(server.address() + "/", GAME);
@@ -110,7 +111,8 @@ TEST(VPXWorld, ARefusalShowsTheServersReasonOnOneEscapedLine) {
       {422, "vorplex: game.vpg does not hold: the game ends with 10 points, the record says 20\n",
        "vorplex: game.vpg does not hold: the game ends with 10 points, the record says 20"},
       {413, "the game file is larger than 8 MiB\n", "the game file is larger than 8 MiB"},
-      {503, "every verifier is busy: send the game again later\n", "every verifier is busy: send the game again later"},
+      {503, "every verifier is busy: send the game again later\n",
+       "every verifier is busy: send the game again later"},
       // What the server repeats of a file is anyone's: no terminal or label control gets through.
       {422, std::string("bad \x1b[2Jname\x07 here\nsecond line"), "bad \\x1b[2Jname\\x07 here"},
       {422, "", "the server did not take the game"},
@@ -131,9 +133,11 @@ TEST(VPXWorld, AServerThatIsDownOrBrokenIsNotReached) {
   EXPECT_EQ(worldLine(sendGameTo(closedAddress(), GAME)), "the server could not be reached");
   EXPECT_EQ(sendGameTo("not a server", GAME).kind, VPXWorldAnswer::UNREACHABLE);
   // Answers that are no entry and no refusal of the game.
-  const std::vector<std::pair<int, std::string>> broken = {
-      {500, "the server cannot verify games now\n"}, {201, "<html>welcome</html>"}, {201, R"({"rank":0})"},
-      {200, R"({"rank":"12"})"}, {302, ""}};
+  const std::vector<std::pair<int, std::string>> broken = {{500, "the server cannot verify games now\n"},
+                                                           {201, "<html>welcome</html>"},
+                                                           {201, R"({"rank":0})"},
+                                                           {200, R"({"rank":"12"})"},
+                                                           {302, ""}};
   for (const auto& [status, body] : broken) {
     LocalServer server([&](const httplib::Request&, httplib::Response& response) {
       response.status = status;

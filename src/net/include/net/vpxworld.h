@@ -73,5 +73,5 @@ bool isWebAddress(const std::string& text);
 
 // Fetches address, refusing a body over maxBytes. true with the body in bytes, or false with
 // error: one line saying why.
-bool fetchFrom(const std::string& address, std::size_t maxBytes, std::vector<std::uint8_t>& bytes, std::string& error,
-               const VPXWorldTimeouts& timeouts = {});
+bool fetchFrom(const std::string& address, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+               std::string& error, const VPXWorldTimeouts& timeouts = {});
