@@ -157,6 +157,10 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                          !o.watchFile.empty();
     if (sessions > 1)
       return usageError("only one of '--record', '--replay', '--verify' and '--watch' can be used at a time");
+    // A record holds all the game read from outside, and a server's answers are no part of it; a
+    // replay or a proof keeps no new game to send.
+    if (!o.server.empty() && (!o.recordFile.empty() || !o.replayFile.empty() || !o.verifyFile.empty()))
+      return usageError("option '--server' cannot be used with '--record', '--replay' or '--verify'");
   }
   return result;
 }

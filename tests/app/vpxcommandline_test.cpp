@@ -120,6 +120,7 @@ TEST(VPXCommandLine, WatchTakesARankAFileOrAnAddressAndServerAnAddress) {
     const char* error;  // "" when accepted
   };
   const char* const ONLY_ONE = "only one of '--record', '--replay', '--verify' and '--watch' can be used at a time";
+  const char* const SERVER_ALONE = "option '--server' cannot be used with '--record', '--replay' or '--verify'";
   const WatchCase cases[] = {
       {{"--watch", "3"}, 3, "", "", ""},
       {{"--watch=10"}, 10, "", "", ""},
@@ -138,6 +139,10 @@ TEST(VPXCommandLine, WatchTakesARankAFileOrAnAddressAndServerAnAddress) {
       {{"--server", "http://a b"}, 0, "", "", "invalid server 'http://a b' for '--server' (http://HOST:PORT)"},
       {{"--watch", "a.vpg", "--verify", "b.vpg"}, 0, "", "", ONLY_ONE},
       {{"--watch", "a.vpg", "--replay", "b.vpr"}, 0, "", "", ONLY_ONE},
+      {{"--server", "http://127.0.0.1:8080", "--watch", "a.vpg"}, 0, "a.vpg", "http://127.0.0.1:8080", ""},
+      {{"--server", "http://h", "--record", "a.vpr"}, 0, "", "", SERVER_ALONE},
+      {{"--replay", "a.vpr", "--server", "http://h"}, 0, "", "", SERVER_ALONE},
+      {{"--verify", "a.vpg", "--server", "http://h"}, 0, "", "", SERVER_ALONE},
   };
   for (const WatchCase& c : cases) {
     const std::string shown = testing::PrintToString(c.arguments);
