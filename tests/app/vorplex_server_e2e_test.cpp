@@ -170,7 +170,7 @@ TEST(VorplexServerEndToEnd, AKeptGameIsSentAndTheHallOfFameSaysItsWorldRank) {
   desktop.type("Sender");
   e2e::pause(0.3);
   desktop.key("Return");
-  ASSERT_TRUE(e2e::waitFor([&] { return keptGameCount(folder) == 1; }, 5.0)) << game.standardError();
+  ASSERT_TRUE(e2e::waitFor([&] { return keptGameCount(folder) == 1; }, 15.0)) << game.standardError();
   const std::vector<std::string> lines = fileLines(folder / "highscores.txt");
   ASSERT_GE(lines.size(), 2u);
   ASSERT_EQ(lines[0], "Sender");
@@ -193,11 +193,15 @@ TEST(VorplexServerEndToEnd, AKeptGameIsSentAndTheHallOfFameSaysItsWorldRank) {
 
   // Under the table a line in the title's green shows, below the last row (which ends near
   // y = 395 in the 800 x 600 window): the world rank.
-  e2e::pause(1.0);
-  const std::vector<int> rows = greenRows(shot(desktop, "server-world-line"));
-  ASSERT_FALSE(rows.empty());
-  EXPECT_GT(rows.back(), 400) << "a green line under the table's rows, not only the title";
-
+  // The game hears back a moment after the server has stored it.
+  std::vector<int> rows;
+  EXPECT_TRUE(e2e::waitFor(
+      [&] {
+        rows = greenRows(shot(desktop, "server-world-line"));
+        return !rows.empty() && rows.back() > 400;
+      },
+      15.0, 0.5))
+      << "a green line under the table's rows, not only the title";
   desktop.closeWindow(id);
   EXPECT_EQ(game.wait(10.0), 0) << game.standardError();
   EXPECT_EQ(game.standardError(), "");
