@@ -8,6 +8,7 @@
 #include "app/vpxmain.h"
 #include "app/vpxreplay.h"
 #include "app/vpxverify.h"
+#include "dbg/dbg.h"
 #include "graphics/vpxgraphics.h"
 #include "screens/vpxscore.h"
 #include "screens/vpxwatch.h"
@@ -56,13 +57,28 @@ int main(int argc, char** argv) {
     } else if (!commandLine.options.recordFile.empty()) {
       status = runRecording(commandLine.options.recordFile, startDeviceID);
     } else {
+      // A game from elsewhere is read and proven before the game opens. One that does not is said,
+      // and the program starts as it always does.
+      RPLGameRecord watched;
+      bool watchedLoaded = false;
+      if (!commandLine.options.watchFile.empty()) {
+        std::string why;
+        watchedLoaded = loadGameToWatch(commandLine.options.watchFile, "/proc/self/exe", watched, why);
+        if (!watchedLoaded)
+          std::fprintf(stderr, "vorplex: cannot watch %s: %s\n", dbg::printable(commandLine.options.watchFile).c_str(),
+                       why.c_str());
+      }
       startUp(startDeviceID);
+      setWorldServer(commandLine.options.server);
       // A kept game more than one file claims is proven by this very program, apart.
       setKeptGameProver([](const std::string& path) { return verifyGameFileApart("/proc/self/exe", path); });
       const int rank = commandLine.options.watchRank;
       if (rank > 0 && !watchEntry(static_cast<std::size_t>(rank - 1)))
         std::fprintf(stderr, "vorplex: entry %d of the hall of fame has no kept game to watch\n", rank);
+      if (watchedLoaded) watchGame(watched);
       runMainLoop();
+      // Nothing more is sent once the player has left; a game on its way is let go.
+      setWorldServer("");
       shutDown();
     }
   } catch (const DBGException& e) {

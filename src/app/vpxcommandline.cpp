@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/vpxmain.h"
+#include "net/vpxworld.h"
 
 namespace {
 
@@ -43,16 +44,30 @@ const OptionRow OPTION_ROWS[] = {
      [](VPXCommandLine& c, const std::string& value) { c.options.replayFile = value; }},
     {"verify", "FILE", "check the kept game in FILE, without a display",
      [](VPXCommandLine& c, const std::string& value) { c.options.verifyFile = value; }},
-    {"watch", "RANK", "start by watching an entry's game in the hall of fame",
+    {"watch", "RANK|FILE", "watch entry RANK's game, or a kept game's FILE or URL",
      [](VPXCommandLine& c, const std::string& value) {
-       const bool digits = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
-       const int rank = digits ? std::atoi(value.c_str()) : 0;
+       // One or two digits are a rank (a file so named is "./12"); anything else a file or address.
+       const bool digits = value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+       if (!digits) {
+         c.options.watchFile = value;
+         return;
+       }
+       const int rank = std::atoi(value.c_str());
        if (rank < 1 || 10 < rank) {
          c.outcome = VPXCommandLine::USAGE_ERROR;
          c.error = "invalid rank '" + value + "' for '--watch' (1 to 10)";
          return;
        }
        c.options.watchRank = rank;
+     }},
+    {"server", "URL", "send kept games to the shared hall of fame at URL",
+     [](VPXCommandLine& c, const std::string& value) {
+       if (!isWebAddress(value) || value.find_first_of(" \t\r\n") != std::string::npos) {
+         c.outcome = VPXCommandLine::USAGE_ERROR;
+         c.error = "invalid server '" + value + "' for '--server' (http://HOST:PORT)";
+         return;
+       }
+       c.options.server = value;
      }},
     {"help", nullptr, "show this help and exit",
      [](VPXCommandLine& c, const std::string&) {
@@ -138,9 +153,14 @@ VPXCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return usageError("options '--record' and '--replay' cannot be used together");
   {
     const VPXOptions& o = result.options;
-    const int sessions = !o.recordFile.empty() + !o.replayFile.empty() + !o.verifyFile.empty() + (o.watchRank > 0);
+    const int sessions = !o.recordFile.empty() + !o.replayFile.empty() + !o.verifyFile.empty() + (o.watchRank > 0) +
+                         !o.watchFile.empty();
     if (sessions > 1)
       return usageError("only one of '--record', '--replay', '--verify' and '--watch' can be used at a time");
+    // A record holds all the game read from outside, and a server's answers are no part of it; a
+    // replay or a proof keeps no new game to send.
+    if (!o.server.empty() && (!o.recordFile.empty() || !o.replayFile.empty() || !o.verifyFile.empty()))
+      return usageError("option '--server' cannot be used with '--record', '--replay' or '--verify'");
   }
   return result;
 }
@@ -166,7 +186,9 @@ std::string usageText() {
       "The hall of fame is kept in $XDG_DATA_HOME/vorplex/highscores.txt\n"
       "(~/.local/share/vorplex/highscores.txt when XDG_DATA_HOME is not set),\n"
       "each entry's game beside it; in the hall of fame, Up and Down pick an entry\n"
-      "marked as kept and Return watches its game.\n";
+      "marked as kept and Return watches its game. With --server, each game kept\n"
+      "is also sent to that shared hall of fame, and the line under the table\n"
+      "says where it stands there.\n";
   return text;
 }
 

@@ -21,6 +21,7 @@
 #include "game/vpxgamerecord.h"
 #include "graphics/vpxgraphics.h"
 #include "input/vpxinput.h"
+#include "net/vpxworld.h"
 #include "platform/platform.h"
 #include "rpl/rplfile.h"
 #include "rpl/rplformat.h"
@@ -209,4 +210,50 @@ bool verifyGameFileApart(const std::string& program, const std::string& path) {
     if (errno != EINTR) return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool loadGameToWatch(const std::string& where, const std::string& program, RPLGameRecord& game, std::string& why) {
+  std::string error;
+  std::vector<std::uint8_t> bytes;
+  const bool web = isWebAddress(where);
+  const bool fetched = web ? fetchFrom(where, RPL_MAX_RECORD_BYTES, bytes, error)
+                           : rplReadFile(where, RPL_MAX_RECORD_BYTES, bytes, error);
+  if (!fetched) {
+    why = dbg::printable(error);
+    return false;
+  }
+  const RPLGameReadResult read = readGameRecord(bytes, VPX_GAME_VERSION);
+  if (!read.ok) {
+    why = dbg::printable(read.error);
+    return false;
+  }
+  // The proof runs apart, on a file: what came over the web is put in one for it.
+  std::string path = where;
+  if (web) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/vorplex-watch-XXXXXX";
+    const int descriptor = ::mkstemp(pattern.data());
+    bool written = descriptor >= 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+      const ssize_t n = ::write(descriptor, bytes.data() + at, bytes.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) at += static_cast<std::size_t>(n);
+    }
+    if (descriptor >= 0) ::close(descriptor);
+    if (!written) {
+      if (descriptor >= 0) ::unlink(pattern.c_str());
+      why = "cannot keep the game for its proof";
+      return false;
+    }
+    path = pattern;
+  }
+  const bool holds = verifyGameFileApart(program, path);
+  if (web) ::unlink(path.c_str());
+  if (!holds) {
+    why = "it does not hold (vorplex --verify says why)";
+    return false;
+  }
+  game = read.record;
+  return true;
 }

@@ -93,6 +93,12 @@ struct VPXScoreModule {
   // saved" for good, or "not saved yet" while it waits for the lock.
   bool fEntryUnsaved = false;
   EGLLabel* fUnsavedLabel = nullptr;
+  // With a shared hall of fame set: the games sent to it and answered since the program began,
+  // and the line under the table saying where the last one stands, once its answer is in.
+  std::uint64_t fWorldSent = 0;
+  std::uint64_t fWorldAnswered = 0;
+  bool fWorldShown = false;
+  EGLLabel* fWorldLabel = nullptr;
   // Entries made while another game held the table's lock, oldest first, stored as soon as it is
   // free; and since when the oldest has waited.
   struct PendingEntry {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "dbg/dbg.h"
 #include "game/vpxgame.h"
 #include "graphics/vpxgraphics.h"
+#include "net/vpxworld.h"
 #include "platform/datafiles.h"
 #include "screens/vpxscore.h"
 #include "game/vpxgamerecord.h"
@@ -106,6 +108,25 @@ class ProofWorker {
 ProofWorker& proofWorker() {
   static ProofWorker worker;
   return worker;
+}
+
+// The sender to the shared hall of fame, for the program's run (none: nothing is sent).
+std::unique_ptr<VPXGameSender>& worldSender() {
+  static std::unique_ptr<VPXGameSender> sender;
+  return sender;
+}
+
+// Takes in the shared hall of fame's answers; the line shows the answer to the last game sent
+// only, never an older game's answer come in late.
+void collectWorldAnswers() {
+  if (!worldSender()) return;
+  const std::vector<VPXWorldAnswer> answers = worldSender()->poll();
+  if (answers.empty()) return;
+  fModule.fWorldAnswered += answers.size();
+  if (fModule.fWorldAnswered == fModule.fWorldSent && fModule.fWorldLabel) {
+    fModule.fWorldLabel->setText(worldLine(answers.back()));
+    fModule.fWorldShown = true;
+  }
 }
 
 // The rank column at minus half the table's width, the name 100 to its right, the points 600
@@ -228,6 +249,9 @@ void openScoreTable() {
   fModule.fUnsavedLabel = openLabel(egl(), font(SMALL_FONT), egl()->blender(ALPHA_BLENDING), UNSAVED_TEXT, 0.5f,
                                     0.5f, TITLE_COLOR);
   fModule.fEntryUnsaved = false;
+  fModule.fWorldLabel = openLabel(egl(), font(SMALL_FONT), egl()->blender(ALPHA_BLENDING), " ", 0.5f, 0.5f,
+                                  TITLE_COLOR);
+  fModule.fWorldShown = false;
   float rowsHeight = 0.0f;
   for (VPXScoreRecord* record : fModule.fScoreRecordVector) rowsHeight += record->pointsLabel->height();
   fModule.fTablePlate = new VPXPlate(EGLVector{0.0f, 0.0f}, EGLVector{std::max(fModule.fTitle->width(), TABLE_WIDTH),
@@ -257,6 +281,9 @@ void closeScoreTable() {
   fModule.fTitle = nullptr;
   closeLabel(fModule.fUnsavedLabel);
   fModule.fUnsavedLabel = nullptr;
+  closeLabel(fModule.fWorldLabel);
+  fModule.fWorldLabel = nullptr;
+  fModule.fWorldShown = false;
   egl()->closeTransform(fModule.fRowTransform);
   fModule.fRowTransform = nullptr;
   delete fModule.fTablePlate;
@@ -265,7 +292,7 @@ void closeScoreTable() {
 
 bool scoreTableInvariant() {
   return fModule.fScoreRecordVector.size() == SCORE_RECORD_COUNT && fModule.fTitle && fModule.fRowTransform &&
-         fModule.fTablePlate && fModule.fUnsavedLabel;
+         fModule.fTablePlate && fModule.fUnsavedLabel && fModule.fWorldLabel;
 }
 
 namespace {
@@ -320,7 +347,14 @@ bool storePending() {
         RPLGameRecord kept = entry.game;
         kept.end.name = enteredName(entry.name).substr(0, RPL_GAME_MAX_NAME);
         kept.end.score = entry.score;
-        fModule.fProofs.holds[rplGameFingerprint(writeGameRecord(kept))] = true;
+        std::vector<std::uint8_t> bytes = writeGameRecord(kept);
+        fModule.fProofs.holds[rplGameFingerprint(bytes)] = true;
+        // The very bytes kept beside the table: the shared hall of fame names a game by them.
+        if (worldSender()) {
+          worldSender()->send(std::move(bytes));
+          ++fModule.fWorldSent;
+          fModule.fWorldShown = false;
+        }
       }
     }
     fModule.fPending.erase(fModule.fPending.begin());
@@ -391,6 +425,7 @@ void retryPendingStores() {
       fModule.fUnsavedLabel->setText(NOT_YET_SAVED_TEXT);
     }
   }
+  collectWorldAnswers();
   if (proofWorker().collect(fModule.fProofs.holds) && fModule.fKeptGamesKnown) changed = true;
   if (changed) {
     const std::int32_t selected = fModule.fSelectedRow;
@@ -404,6 +439,17 @@ void retryPendingStores() {
 
 void setKeptGameProver(std::function<bool(const std::string& path)> prover) {
   proofWorker().setProver(std::move(prover));
+}
+
+void setWorldServer(const std::string& server) {
+  worldSender().reset();
+  fModule.fWorldAnswered = fModule.fWorldSent;
+  fModule.fWorldShown = false;
+  if (!server.empty()) worldSender() = std::make_unique<VPXGameSender>(server);
+}
+
+std::string scoreWorldText() {
+  return fModule.fWorldShown && fModule.fWorldLabel ? fModule.fWorldLabel->text() : std::string();
 }
 
 bool scoreEntryWaits() {
@@ -458,6 +504,11 @@ void drawScoreTable() {
   if (fModule.fEntryUnsaved) {
     changeTranslation(egl(), fModule.fRowTransform, EGLVector{0.0f, y - rowHeight / 2.0f});
     drawPart(fModule.fRowTransform, fModule.fUnsavedLabel);
+    y -= fModule.fUnsavedLabel->height();
+  }
+  if (fModule.fWorldShown) {
+    changeTranslation(egl(), fModule.fRowTransform, EGLVector{0.0f, y - rowHeight / 2.0f});
+    drawPart(fModule.fRowTransform, fModule.fWorldLabel);
   }
 }
 

@@ -218,6 +218,15 @@ bool watchEntry(std::size_t rank) {
   return true;
 }
 
+bool watchGame(const RPLGameRecord& game) {
+  if (!fWatchingAllowed || !watchIsOpen() || fWatch.watching || fWatch.requested) return false;
+  fWatch.requestedLabel = "Watching " + game.end.name + " (" + std::to_string(game.end.score) + " points)";
+  fWatch.requestedGame = game;
+  fWatch.requested = true;
+  post(VPXEventIDs::WATCH_REQUEST);
+  return true;
+}
+
 // The playback starts only here, as the coordinator enters the watching: a game started by a
 // click in the frame of the Return must never read its play from the record.
 bool beginRequestedWatch() {

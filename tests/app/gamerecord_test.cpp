@@ -2,17 +2,25 @@
 // through the whole program headless (with the mouse, and with SDL's virtual game controller),
 // then proved by verifyGameRecord on a program of its own; the golden game records in
 // tests/app/gamerecords are proved to their recorded score and field.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +29,7 @@
 #include "hof/vpxkeptgames.h"
 #include "game/vpxgamerecord.h"
 #include "rpl/rplgame.h"
+#include "screens/vpxscore.h"
 #include "screens/vpxwatch.h"
 #include "support/files.h"
 #include "support/programfixture.h"
@@ -299,6 +308,129 @@ TEST_F(LowTableGame, TheControllerPicksWatchesAndLeaves) {
   EXPECT_FALSE(isWatching());
   tap(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(coordinatorScreen(), VPXScreens::GAME_SCREEN);
+}
+
+// The shared hall of fame's server, on a free port of 127.0.0.1 and a database of its own, from
+// construction to destruction.
+class SharedHallOfFame {
+ public:
+  explicit SharedHallOfFame(const fs::path& database) {
+#ifndef VORPLEX_SERVER_PROGRAM
+    (void)database;
+    throw std::runtime_error("vorplex-server is not built");
+#else
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("cannot make a pipe");
+    mPid = ::fork();
+    if (mPid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(VORPLEX_SERVER_PROGRAM, VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db", database.c_str(),
+              "--workers", "1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(out[1]);
+    // "vorplex-server: listening on 127.0.0.1:PORT, ..."
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string marker = "listening on 127.0.0.1:";
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) throw std::runtime_error("the server did not start: " + line);
+    mAddress = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(at + marker.size())));
+#endif
+  }
+  ~SharedHallOfFame() {
+    ::kill(mPid, SIGTERM);
+    int status = 0;
+    ::waitpid(mPid, &status, 0);
+  }
+  SharedHallOfFame(const SharedHallOfFame&) = delete;
+  SharedHallOfFame& operator=(const SharedHallOfFame&) = delete;
+  const std::string& address() const { return mAddress; }
+
+ private:
+  pid_t mPid = -1;
+  std::string mAddress;
+};
+
+// A server that takes connections and never answers: a slow one, as the game sees it.
+class SilentServer {
+ public:
+  SilentServer() {
+    mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(mSocket, 4);
+    ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    mAddress = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  }
+  ~SilentServer() { ::close(mSocket); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  const std::string& address() const { return mAddress; }
+
+ private:
+  int mSocket = -1;
+  std::string mAddress;
+};
+
+// Plays a scoring game and enters it as "Zed": the hall of fame shows it, kept.
+#define ENTER_A_KEPT_GAME()                                                                  \
+  playGame(false, 100000);                                                                   \
+  ASSERT_TRUE(lastGameRecord().ended);                                                       \
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::NAME_ENTRY_SCREEN);                             \
+  step();                                                                                    \
+  for (char c : std::string("Zed")) characterHandler().onCharacter(window(), c);             \
+  press(EGCKeyIDs::RETURN_KEY);                                                              \
+  steps(2);                                                                                  \
+  ASSERT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN)
+
+// With a shared hall of fame set, the kept game goes to it as kept, the real server plays it
+// again and ranks it, and the line under the table says so.
+TEST_F(LowTableGame, AKeptGameIsSentToTheSharedHallOfFameAndItsWorldRankShown) {
+#ifndef VORPLEX_SERVER_PROGRAM
+  GTEST_SKIP() << "vorplex-server is not built";
+#endif
+  TemporaryFolder serverFolder{"sharedhof"};
+  SharedHallOfFame server(serverFolder.path() / "vorplex.db");
+  setWorldServer(server.address());
+  ENTER_A_KEPT_GAME();
+  EXPECT_EQ(scoreWorldText(), "") << "nothing shows before the server answers";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (scoreWorldText().empty() && std::chrono::steady_clock::now() < deadline) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(scoreWorldText(), "world rank 1");
+  EXPECT_EQ(coordinatorScreen(), VPXScreens::SCORE_TABLE_SCREEN);
+  setWorldServer("");
+}
+
+// A server that never answers holds no frame: the table shows the entry, kept, the frames go on,
+// no line shows, and the program ends without waiting for it.
+TEST_F(LowTableGame, ASilentServerChangesNothingInPlay) {
+  SilentServer server;
+  setWorldServer(server.address());
+  ENTER_A_KEPT_GAME();
+  const std::vector<VPXScoreEntry> table = scoreTableEntries();
+  const auto zed = std::find(table.begin(), table.end(), VPXScoreEntry{"Zed", lastGameRecord().end.score});
+  ASSERT_NE(zed, table.end());
+  EXPECT_TRUE(scoreEntryHasGame(static_cast<std::size_t>(zed - table.begin())));
+  const auto before = std::chrono::steady_clock::now();
+  steps(120);
+  // A frame that waited for the server would take its whole timeout (30 s).
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(scoreWorldText(), "");
+  const auto closing = std::chrono::steady_clock::now();
+  setWorldServer("");
+  closeProgram();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
 }
 
 // Records changed after the game (a score raised, a shot that was not fired, a cut, a random

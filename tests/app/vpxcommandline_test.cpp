@@ -111,6 +111,54 @@ TEST(VPXCommandLine, RecordAndReplayTakeAFileEachButNotTogether) {
   EXPECT_EQ(replyTo(both).status, 2);
 }
 
+TEST(VPXCommandLine, WatchTakesARankAFileOrAnAddressAndServerAnAddress) {
+  struct WatchCase {
+    std::vector<std::string> arguments;
+    int rank;
+    const char* file;
+    const char* server;
+    const char* error;  // "" when accepted
+  };
+  const char* const ONLY_ONE = "only one of '--record', '--replay', '--verify' and '--watch' can be used at a time";
+  const char* const SERVER_ALONE = "option '--server' cannot be used with '--record', '--replay' or '--verify'";
+  const WatchCase cases[] = {
+      {{"--watch", "3"}, 3, "", "", ""},
+      {{"--watch=10"}, 10, "", "", ""},
+      {{"--watch=0"}, 0, "", "", "invalid rank '0' for '--watch' (1 to 10)"},
+      {{"--watch=11"}, 0, "", "", "invalid rank '11' for '--watch' (1 to 10)"},
+      // Anything but one or two digits is a kept game's file or address; "./12" is the file 12.
+      {{"--watch", "./12"}, 0, "./12", "", ""},
+      {{"--watch", "game-0123456789abcdef.vpg"}, 0, "game-0123456789abcdef.vpg", "", ""},
+      {{"--watch", "http://127.0.0.1:8080/api/games/0123456789abcdef"}, 0,
+       "http://127.0.0.1:8080/api/games/0123456789abcdef", "", ""},
+      {{"--server", "http://127.0.0.1:8080"}, 0, "", "http://127.0.0.1:8080", ""},
+      {{"--server=https://hof.example.org/", "--watch=2"}, 2, "", "https://hof.example.org/", ""},
+      {{"--server", "127.0.0.1:8080"}, 0, "", "", "invalid server '127.0.0.1:8080' for '--server' (http://HOST:PORT)"},
+      {{"--server", "file:///etc/passwd"}, 0, "", "",
+       "invalid server 'file:///etc/passwd' for '--server' (http://HOST:PORT)"},
+      {{"--server", "http://a b"}, 0, "", "", "invalid server 'http://a b' for '--server' (http://HOST:PORT)"},
+      {{"--watch", "a.vpg", "--verify", "b.vpg"}, 0, "", "", ONLY_ONE},
+      {{"--watch", "a.vpg", "--replay", "b.vpr"}, 0, "", "", ONLY_ONE},
+      {{"--server", "http://127.0.0.1:8080", "--watch", "a.vpg"}, 0, "a.vpg", "http://127.0.0.1:8080", ""},
+      {{"--server", "http://h", "--record", "a.vpr"}, 0, "", "", SERVER_ALONE},
+      {{"--replay", "a.vpr", "--server", "http://h"}, 0, "", "", SERVER_ALONE},
+      {{"--verify", "a.vpg", "--server", "http://h"}, 0, "", "", SERVER_ALONE},
+  };
+  for (const WatchCase& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const VPXCommandLine result = parseCommandLine(c.arguments);
+    EXPECT_EQ(result.error, c.error) << shown;
+    if (*c.error) {
+      EXPECT_EQ(result.outcome, VPXCommandLine::USAGE_ERROR) << shown;
+      continue;
+    }
+    EXPECT_EQ(result.outcome, VPXCommandLine::RUN) << shown;
+    EXPECT_EQ(result.options.watchRank, c.rank) << shown;
+    EXPECT_EQ(result.options.watchFile, c.file) << shown;
+    EXPECT_EQ(result.options.server, c.server) << shown;
+  }
+}
+
 TEST(VPXCommandLine, HelpAndVersionGoToStandardOutputAndErrorsToStandardErrorWithStatusTwo) {
   const VPXCommandLineReply help = replyTo(parseCommandLine({"--help"}));
   EXPECT_EQ(help.status, 0);
@@ -132,7 +180,8 @@ TEST(VPXCommandLine, TheUsageNamesEveryOptionAndTheKeysThatSwitchTheDisplay) {
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("Usage: vorplex [OPTION]...\n", 0), 0u);
   for (const char* option :
-       {"--windowed", "--frame-stats", "--quit-after=FRAMES", "--record=FILE", "--replay=FILE", "--help", "--version"}) {
+       {"--windowed", "--frame-stats", "--quit-after=FRAMES", "--record=FILE", "--replay=FILE", "--watch=RANK|FILE",
+        "--server=URL", "--help", "--version"}) {
     EXPECT_THAT(usage, HasSubstr(std::string("\n  ") + option + " ")) << option;
   }
   EXPECT_THAT(usage, HasSubstr("F11 or Alt+Enter"));

@@ -108,7 +108,7 @@ void expectDesktopFilesValid(const std::string& prefix) {
           quoted(prefix + "/share/man/man6/vorplex.6.gz") + " 2>&1 >/dev/null");
   EXPECT_EQ(manual.status, 0) << manual.output;
   for (const char* part :
-       {"SYNOPSIS", "OPTIONS", "--windowed", "--frame-stats", "--quit-after", "--record", "--replay", "--verify", "--watch", "--help",
+       {"SYNOPSIS", "OPTIONS", "--windowed", "--frame-stats", "--quit-after", "--record", "--replay", "--verify", "--watch", "--server", "--help",
         "--version", "FILES", "ENVIRONMENT",
         "XDG_DATA_HOME", "~/.local/share/vorplex/highscores.txt", "F11"}) {
     EXPECT_THAT(manual.output, HasSubstr(part));

@@ -16,6 +16,8 @@ struct VPXOptions {
   std::string replayFile;   // --replay: run the program on this record
   std::string verifyFile;   // --verify: prove the game record in this file, without a display
   int watchRank = 0;        // --watch: start by watching this entry of the hall of fame (1 to 10)
+  std::string watchFile;    // --watch: or the kept game in this file or at this web address
+  std::string server;       // --server: send kept games to this shared hall of fame (http://...)
 };
 
 struct VPXCommandLine {

@@ -31,3 +31,9 @@ int runVerify(const std::string& path);
 // program's own file: this program), waiting for it; true when it holds. What the hall of fame
 // proves a contested kept game with (setKeptGameProver), off the frames' thread.
 bool verifyGameFileApart(const std::string& program, const std::string& path);
+
+// The game `--watch FILE` or `--watch URL` shows: read from the file, or fetched from the web
+// address (at most RPL_MAX_RECORD_BYTES, in bounded time), of this game version, and proven by
+// `program --verify` apart (verifyGameFileApart), so that only a game that really played so is
+// shown as its player's. false with why: one line, escaped, without a full stop.
+bool loadGameToWatch(const std::string& where, const std::string& program, RPLGameRecord& game, std::string& why);

@@ -41,6 +41,13 @@ bool scoreEntryUnsaved();
 bool scoreEntryWaits();
 // The line under the table when the last entry is unsaved.
 std::string scoreUnsavedText();
+// The shared hall of fame (vorplex-server at server, "http://HOST:PORT"): each game kept with a
+// new entry is then sent to it in the background, and once its answer is in, a line under the
+// table says where it stands ("world rank 12") or why it was not taken. Empty: nothing is sent.
+// Kept across the table's opening and closing, for the program's run.
+void setWorldServer(const std::string& server);
+// The line under the table about the last game sent, as drawn; empty while none shows.
+std::string scoreWorldText();
 // How a kept game is proven when more games claim an entry than it has rows (the path of the
 // game's file; true when it plays to the end it claims). Run on a thread of the hall of fame's
 // own, one game at a time, so it may take as long as a game takes to play. Until one is set,

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rpl/rplgame.h"
+
 void openWatch();
 void closeWatch();
 bool watchIsOpen();
@@ -28,6 +30,10 @@ void allowWatching(bool allowed);
 // the intro or the hall of fame ends without the coordinator taking it up (a game started in the
 // same frame).
 bool watchEntry(std::size_t rank);
+// Asks to watch a kept game that is no entry's (`vorplex --watch FILE`), as watchEntry does;
+// the label names the game's own name and score. false, and nothing happens, when watching is
+// switched off or a game is already asked for or watched. The caller has proven the game.
+bool watchGame(const RPLGameRecord& game);
 // The coordinator, entering the watching: the game asked for is played back from the next
 // GAME_BEGIN. false, and nothing happens, when none is asked for.
 bool beginRequestedWatch();
