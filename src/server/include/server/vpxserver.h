@@ -2,7 +2,8 @@
 // and stored (server/vpxgamestore.h) only when they hold.
 //
 //   POST /api/games         one kept game file: 201 and the entry as JSON (200 when it was
-//                           there already), 422 and why, 413 beyond 8 MiB, 503 when busy
+//                           there already), 422 and why, 413 beyond 8 MiB, 503 when busy,
+//                           429 when its address sent more than its share
 //   GET  /api/top           ?limit=&offset=: the ranking as JSON
 //   GET  /api/games/ID      the game file
 //   GET  /                  the top 100 as a page
@@ -11,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/vpxverifier.h"
@@ -28,6 +31,29 @@ struct VPXServerOptions {
   std::size_t workers = 0;  // 0: one per core
   std::size_t queue = 0;  // 0: four per worker
   VPXVerifyLimits limits;
+  // Games one address may send: a burst of postBurst, then postsPerMinute. 0 per minute: no
+  // limit (behind a load balancer every game comes from its address: limit there instead).
+  double postsPerMinute = 30.0;
+  double postBurst = 10.0;
+};
+
+// A token bucket per address: each holds up to burst tokens and refills at perMinute.
+class VPXRateLimiter {
+ public:
+  VPXRateLimiter(double perMinute, double burst);
+  // Takes a token of address at now (seconds on any steady clock): 0 when there was one, else
+  // the whole seconds until there is.
+  int take(const std::string& address, double now);
+
+ private:
+  struct Bucket {
+    double tokens = 0.0;
+    double at = 0.0;
+  };
+  double mPerSecond;
+  double mBurst;
+  std::mutex mMutex;
+  std::map<std::string, Bucket> mBuckets;
 };
 
 class VPXServer {
