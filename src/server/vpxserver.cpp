@@ -145,7 +145,18 @@ bool queryNumber(const httplib::Request& request, const char* key, std::int64_t 
                  std::int64_t fallback, std::int64_t& out) {
   out = fallback;
   if (!request.has_param(key)) return true;
-  const std::string text = request.get_param_value(key);
+  return parseQueryNumber(request.get_param_value(key), low, high, out);
+}
+
+void sayText(httplib::Response& response, int status, const std::string& line) {
+  response.status = status;
+  response.set_content(line + "\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+bool parseQueryNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out) {
+  // Eighteen digits at most: no overflow on the way.
   if (text.empty() || text.size() > 18) return false;
   std::int64_t value = 0;
   for (char c : text) {
@@ -156,12 +167,17 @@ bool queryNumber(const httplib::Request& request, const char* key, std::int64_t 
   return true;
 }
 
-void sayText(httplib::Response& response, int status, const std::string& line) {
-  response.status = status;
-  response.set_content(line + "\n", "text/plain; charset=utf-8");
+bool gameEntryOf(std::span<const std::uint8_t> bytes, VPXStoredGame& game) {
+  const RPLGameReadResult read = readGameRecord(bytes, rplGameVersion(bytes));
+  // The reader refuses a name no name entry types; the page and every client rely on it.
+  if (!read.ok || !read.record.ended || !rplIsName(read.record.end.name)) return false;
+  game.id = rplGameFingerprint(bytes);
+  game.name = read.record.end.name;
+  game.score = read.record.end.score;
+  game.ticks = read.record.end.ticks;
+  game.gameVersion = read.record.gameVersion;
+  return true;
 }
-
-}  // namespace
 
 std::string htmlEscaped(const std::string& text) {
   std::string out;
@@ -323,18 +339,11 @@ void VPXServer::State::postGame(const httplib::Request& request, httplib::Respon
   }
 
   // It held, so it reads: what the game says of itself (its name and score) is what was proved.
-  const RPLGameReadResult read = readGameRecord(bytes, rplGameVersion(bytes));
-  // The reader refuses a name no name entry types; the page and every client rely on it.
-  if (!read.ok || !read.record.ended || !rplIsName(read.record.end.name)) {
+  VPXStoredGame game;
+  if (!gameEntryOf(bytes, game) || game.id != id) {
     sayText(response, 500, "a verified game does not read");
     return;
   }
-  VPXStoredGame game;
-  game.id = id;
-  game.name = read.record.end.name;
-  game.score = read.record.end.score;
-  game.ticks = read.record.end.ticks;
-  game.gameVersion = read.record.gameVersion;
   game.submittedMicroseconds = nowMicroseconds();
   const VPXStoreAdded added = store->add(game, bytes);
   response.status = added.added ? 201 : 200;

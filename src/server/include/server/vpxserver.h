@@ -15,8 +15,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
+#include "server/vpxgamestore.h"
 #include "server/vpxverifier.h"
 
 inline constexpr std::size_t VPX_SERVER_MAX_BODY = std::size_t{8} << 20;
@@ -78,5 +80,11 @@ class VPXServer {
 
 // The "ADDRESS:PORT" of --listen; false when it is none.
 bool parseListenAddress(const std::string& text, std::string& host, int& port);
+// A query's whole number ("limit", "offset"): digits only, clamped to [low, high]; false when
+// it is anything else.
+bool parseQueryNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out);
+// The entry a game file makes (id, name, score, ticks, game version; no date): false when it
+// does not read as an ended game or its name holds a character no name entry types.
+bool gameEntryOf(std::span<const std::uint8_t> bytes, VPXStoredGame& game);
 // Text as HTML shows it, whatever it holds.
 std::string htmlEscaped(const std::string& text);
