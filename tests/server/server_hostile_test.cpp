@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "killunderload.h"
 #include "serverprocess.h"
 #include "server/vpxserver.h"
 
@@ -63,12 +64,6 @@ class Connection {
  private:
   int mSocket;
 };
-
-std::string renamed(const std::string& golden, const std::string& name) {
-  RPLGameRecord record = readGolden(golden);
-  record.end.name = name;
-  return asBody(writeGameRecord(record));
-}
 
 }  // namespace
 
@@ -165,63 +160,7 @@ TEST(ServerHostileClients, NamesOutsideTheNameEntryAreRefused) {
   EXPECT_EQ(json::parse(get(server, "/api/top").body)["total"], 0);
 }
 
-// A load of games from three senders, the server killed with SIGKILL once some were answered
-// and others in flight: after a restart on the same file every game answered 201 is there,
-// byte for byte, and the games cut off can be sent again.
 TEST(ServerDurability, EveryAnsweredGameSurvivesAKill9) {
   const TemporaryFolder folder("server");
-  const fs::path database = folder / "games.db";
-  std::vector<std::string> games;
-  for (int i = 0; i < 40; ++i) {
-    games.push_back(renamed(i % 2 ? "mouse-game.vpg" : "pad-game.vpg", "K" + std::to_string(i)));
-  }
-  std::map<std::string, std::string> answered;  // id -> the file sent
-  {
-    ServerProcess server(database, {"--post-rate", "0"});
-    std::mutex mutex;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> cut{false};
-    std::vector<std::thread> senders;
-    for (int s = 0; s < 3; ++s) {
-      senders.emplace_back([&] {
-        while (!cut) {
-          const std::size_t i = next++;
-          if (i >= games.size()) return;
-          const Answer answer = send(server, games[i]);
-          if (answer.status == 201) {
-            std::lock_guard lock(mutex);
-            answered[json::parse(answer.body)["id"]] = games[i];
-          } else if (answer.status < 0) {
-            return;  // killed
-          }
-        }
-      });
-    }
-    for (;;) {
-      {
-        std::lock_guard lock(mutex);
-        if (answered.size() >= 10 || next >= games.size()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    server.stop(SIGKILL);
-    cut = true;
-    for (std::thread& sender : senders) sender.join();
-  }
-  ASSERT_GE(answered.size(), 10u);
-  ASSERT_LT(answered.size(), games.size()) << "the kill came after the load";
-
-  const ServerProcess restarted(database, {"--post-rate", "0"});
-  const json top = json::parse(get(restarted, "/api/top?limit=1000").body);
-  std::set<std::string> stored;
-  for (const json& entry : top["entries"]) stored.insert(entry["id"].get<std::string>());
-  for (const auto& [id, file] : answered) {
-    EXPECT_TRUE(stored.count(id)) << id << " was answered 201 and is gone";
-    EXPECT_EQ(get(restarted, "/api/games/" + id).body, file) << id;
-  }
-  for (const std::string& game : games) {
-    const Answer again = send(restarted, game);
-    EXPECT_TRUE(again.status == 200 || again.status == 201) << again.body;
-  }
-  EXPECT_EQ(json::parse(get(restarted, "/api/top").body)["total"], games.size());
+  expectAnsweredGamesSurviveAKill9((folder / "games.db").string());
 }

@@ -34,6 +34,13 @@ RPLGameRecord readGolden(const std::string& name) {
   return read.record;
 }
 
+// A golden game under another name: another game, that verifies as well.
+std::string renamed(const std::string& golden, const std::string& name) {
+  RPLGameRecord record = readGolden(golden);
+  record.end.name = name;
+  return asBody(writeGameRecord(record));
+}
+
 // The server program, running from construction to destruction on the database given.
 class ServerProcess {
  public:
