@@ -2,6 +2,7 @@
 //
 //   vorplex-server [--listen ADDRESS:PORT] [--db FILE|URL] [--verifier PROGRAM] [--workers N]
 //                  [--queue N] [--verify-seconds S] [--verify-memory MIB]
+//                  [--post-rate N] [--post-burst N]
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ void usage() {
                "  --workers         verifiers at once (default: one per core)\n"
                "  --queue           games waiting for a verifier before 503 (default: four per worker)\n"
                "  --verify-seconds  processor time of one verification (default 30)\n"
-               "  --verify-memory   address space of one verification in MiB (default 1024)\n");
+               "  --verify-memory   address space of one verification in MiB (default 1024)\n"
+               "  --post-rate       games one address may send a minute (default 30; 0: no limit)\n"
+               "  --post-burst      games one address may send at once before that (default 10)\n");
 }
 
 // The database as the log may show it: a password in a connection URL stays out of it.
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
       options.limits.wallSeconds = 2.0 * static_cast<double>(n);
     } else if (option == "--verify-memory" && number(value, 16, 1 << 20, n)) {
       options.limits.memoryBytes = static_cast<std::uint64_t>(n) << 20;
+    } else if (option == "--post-rate" && number(value, 0, 1000000, n)) {
+      options.postsPerMinute = static_cast<double>(n);
+    } else if (option == "--post-burst" && number(value, 1, 1000000, n)) {
+      options.postBurst = static_cast<double>(n);
     } else {
       std::fprintf(stderr, "vorplex-server: unknown option or value: %s %s\n", option.c_str(), value);
       usage();

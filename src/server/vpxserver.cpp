@@ -1,11 +1,16 @@
 #include "server/vpxserver.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +19,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "rpl/rplgame.h"
 #include "server/vpxgamestore.h"
@@ -22,10 +29,73 @@ namespace {
 
 using json = nlohmann::json;
 
-// Requests answered by threads of their own while verifications wait: enough that readers of
-// the ranking are served while every verifier is busy and the queue full.
-constexpr std::size_t REQUEST_THREADS = 32;
+// Each connection holds a thread while it is open, idle or slow ones too (cpp-httplib reads
+// with blocking calls): enough threads that hundreds of them leave readers of the ranking
+// served, made only when that many connections are open at once.
+constexpr std::size_t REQUEST_THREADS = 1024;
+// A connection that says nothing for this long is closed, so idle ones give their thread back
+// soon; one that stalls within a request is closed after the read timeout. The body is read
+// whole before a game waits for a verifier, so a slow client never holds one.
+constexpr time_t KEEP_ALIVE_SECONDS = 2;
+constexpr time_t READ_TIMEOUT_SECONDS = 5;
+constexpr time_t WRITE_TIMEOUT_SECONDS = 5;
+constexpr std::size_t KEEP_ALIVE_REQUESTS = 100;
 constexpr int RETRY_AFTER_SECONDS = 5;
+// cpp-httplib listens with a backlog of 5: a burst of connections beyond it waits for the
+// client's SYN to be sent again, a second and more, even while threads are free.
+constexpr int LISTEN_BACKLOG = 1024;
+
+// Threads made as connections need them, up to a bound, and kept: a fixed pool of a few would
+// let a few hundred idle connections queue every other client behind them.
+class GrowingThreadPool final : public httplib::TaskQueue {
+ public:
+  explicit GrowingThreadPool(std::size_t most) : mMost(most) {}
+  ~GrowingThreadPool() override = default;
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mMutex);
+    mJobs.push_back(std::move(job));
+    if (mIdle < mJobs.size() && mThreads.size() < mMost) mThreads.emplace_back([this] { work(); });
+    mWake.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mMutex);
+      mShutdown = true;
+    }
+    mWake.notify_all();
+    for (std::thread& thread : mThreads) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mMutex);
+    for (;;) {
+      ++mIdle;
+      mWake.wait(lock, [this] { return !mJobs.empty() || mShutdown; });
+      --mIdle;
+      if (mJobs.empty()) return;  // shut down with nothing left
+      std::function<void()> job = std::move(mJobs.front());
+      mJobs.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t mMost;
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::deque<std::function<void()>> mJobs;
+  std::vector<std::thread> mThreads;  // only added to, under mMutex, until shutdown()
+  std::size_t mIdle = 0;
+  bool mShutdown = false;
+};
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 constexpr std::int64_t PAGE_ENTRIES = 100;
 
 std::int64_t nowMicroseconds() {
@@ -75,7 +145,18 @@ bool queryNumber(const httplib::Request& request, const char* key, std::int64_t 
                  std::int64_t fallback, std::int64_t& out) {
   out = fallback;
   if (!request.has_param(key)) return true;
-  const std::string text = request.get_param_value(key);
+  return parseQueryNumber(request.get_param_value(key), low, high, out);
+}
+
+void sayText(httplib::Response& response, int status, const std::string& line) {
+  response.status = status;
+  response.set_content(line + "\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+bool parseQueryNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out) {
+  // Eighteen digits at most: no overflow on the way.
   if (text.empty() || text.size() > 18) return false;
   std::int64_t value = 0;
   for (char c : text) {
@@ -86,12 +167,17 @@ bool queryNumber(const httplib::Request& request, const char* key, std::int64_t 
   return true;
 }
 
-void sayText(httplib::Response& response, int status, const std::string& line) {
-  response.status = status;
-  response.set_content(line + "\n", "text/plain; charset=utf-8");
+bool gameEntryOf(std::span<const std::uint8_t> bytes, VPXStoredGame& game) {
+  const RPLGameReadResult read = readGameRecord(bytes, rplGameVersion(bytes));
+  // The reader refuses a name no name entry types; the page and every client rely on it.
+  if (!read.ok || !read.record.ended || !rplIsName(read.record.end.name)) return false;
+  game.id = rplGameFingerprint(bytes);
+  game.name = read.record.end.name;
+  game.score = read.record.end.score;
+  game.ticks = read.record.end.ticks;
+  game.gameVersion = read.record.gameVersion;
+  return true;
 }
-
-}  // namespace
 
 std::string htmlEscaped(const std::string& text) {
   std::string out;
@@ -129,12 +215,43 @@ bool parseListenAddress(const std::string& text, std::string& host, int& port) {
   return true;
 }
 
+VPXRateLimiter::VPXRateLimiter(double perMinute, double burst)
+    : mPerSecond(perMinute / 60.0), mBurst(std::max(1.0, burst)) {}
+
+int VPXRateLimiter::take(const std::string& address, double now) {
+  if (mPerSecond <= 0.0) return 0;
+  std::lock_guard lock(mMutex);
+  // An address whose bucket has refilled is as one never seen: forgotten when the map grows,
+  // so a crowd of addresses costs memory only while they keep sending.
+  if (mBuckets.size() >= 100000) {
+    std::erase_if(mBuckets, [&](const auto& entry) {
+      return entry.second.tokens + (now - entry.second.at) * mPerSecond >= mBurst;
+    });
+  }
+  auto [place, fresh] = mBuckets.try_emplace(address, Bucket{mBurst, now});
+  Bucket& bucket = place->second;
+  if (!fresh) {
+    bucket.tokens = std::min(mBurst, bucket.tokens + std::max(0.0, now - bucket.at) * mPerSecond);
+    bucket.at = now;
+  }
+  if (bucket.tokens >= 1.0) {
+    bucket.tokens -= 1.0;
+    return 0;
+  }
+  return std::max(1, static_cast<int>(std::ceil((1.0 - bucket.tokens) / mPerSecond)));
+}
+
 struct VPXServer::State {
+  explicit State(const VPXServerOptions& given)
+      : options(given), limiter(given.postsPerMinute, given.postBurst) {}
+
   VPXServerOptions options;
+  VPXRateLimiter limiter;
   std::unique_ptr<VPXGameStore> store;
   std::unique_ptr<VPXVerifierPool> pool;
   httplib::Server http;
   std::atomic<std::uint64_t> uploads{0};
+  std::atomic<int> listening{-1};  // the listening socket, once made
 
   std::mutex metricsMutex;
   std::map<std::pair<std::string, int>, std::uint64_t> requests;  // (route, status)
@@ -222,17 +339,11 @@ void VPXServer::State::postGame(const httplib::Request& request, httplib::Respon
   }
 
   // It held, so it reads: what the game says of itself (its name and score) is what was proved.
-  const RPLGameReadResult read = readGameRecord(bytes, rplGameVersion(bytes));
-  if (!read.ok || !read.record.ended) {
+  VPXStoredGame game;
+  if (!gameEntryOf(bytes, game) || game.id != id) {
     sayText(response, 500, "a verified game does not read");
     return;
   }
-  VPXStoredGame game;
-  game.id = id;
-  game.name = read.record.end.name;
-  game.score = read.record.end.score;
-  game.ticks = read.record.end.ticks;
-  game.gameVersion = read.record.gameVersion;
   game.submittedMicroseconds = nowMicroseconds();
   const VPXStoreAdded added = store->add(game, bytes);
   response.status = added.added ? 201 : 200;
@@ -324,9 +435,8 @@ void VPXServer::State::getMetrics(httplib::Response& response) {
   response.set_content(text, "text/plain; version=0.0.4; charset=utf-8");
 }
 
-VPXServer::VPXServer(const VPXServerOptions& options) : mState(std::make_unique<State>()) {
+VPXServer::VPXServer(const VPXServerOptions& options) : mState(std::make_unique<State>(options)) {
   State& state = *mState;
-  state.options = options;
   if (state.options.workers == 0) state.options.workers = std::max(1u, std::thread::hardware_concurrency());
   if (state.options.queue == 0) state.options.queue = 4 * state.options.workers;
   if (state.options.workFolder.empty()) state.options.workFolder = std::filesystem::temp_directory_path().string();
@@ -338,8 +448,27 @@ VPXServer::VPXServer(const VPXServerOptions& options) : mState(std::make_unique<
       state.options.workers, state.options.queue);
 
   httplib::Server& http = state.http;
-  http.new_task_queue = [] { return new httplib::ThreadPool(REQUEST_THREADS); };
+  http.new_task_queue = [] { return new GrowingThreadPool(REQUEST_THREADS); };
   http.set_payload_max_length(VPX_SERVER_MAX_BODY);
+  http.set_socket_options([&state](socket_t socket) {
+    httplib::default_socket_options(socket);
+    state.listening = socket;
+  });
+  http.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+  http.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+  http.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
+  http.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
+  // Before the body is read: an address over its share costs neither the upload nor a verifier.
+  http.set_pre_routing_handler([&state](const httplib::Request& q, httplib::Response& r) {
+    if (q.method != "POST") return httplib::Server::HandlerResponse::Unhandled;
+    const int wait = state.limiter.take(q.remote_addr, steadySeconds());
+    if (wait == 0) return httplib::Server::HandlerResponse::Unhandled;
+    state.countRefusal("rate");
+    r.set_header("Retry-After", std::to_string(wait));
+    r.set_header("Connection", "close");
+    sayText(r, 429, "this address sent too many games: send again later");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   http.Post("/api/games", [&state](const httplib::Request& q, httplib::Response& r) { state.postGame(q, r); });
   http.Get("/api/top", [&state](const httplib::Request& q, httplib::Response& r) { state.getTop(q, r); });
   http.Get(R"(/api/games/([^/]+))", [&state](const httplib::Request& q, httplib::Response& r) { state.getGame(q, r); });
@@ -375,8 +504,12 @@ VPXServer::~VPXServer() {
 
 int VPXServer::bind() {
   State& state = *mState;
-  if (state.options.port == 0) return state.http.bind_to_any_port(state.options.host);
-  return state.http.bind_to_port(state.options.host, state.options.port) ? state.options.port : -1;
+  const int port = state.options.port == 0 ? state.http.bind_to_any_port(state.options.host)
+                   : state.http.bind_to_port(state.options.host, state.options.port) ? state.options.port
+                                                                                      : -1;
+  // Listening again on a listening socket sets its backlog anew.
+  if (port >= 0 && state.listening >= 0) ::listen(state.listening, LISTEN_BACKLOG);
+  return port;
 }
 
 void VPXServer::run() {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "killunderload.h"
 #include "serverprocess.h"
 #include "server/vpxgamestore.h"
 
@@ -140,12 +141,6 @@ json ranking(const ServerProcess& server) {
   const Answer top = get(server, "/api/top?limit=100");
   if (top.status != 200) throw std::runtime_error("GET /api/top: " + top.body);
   return json::parse(top.body);
-}
-
-std::string renamed(const std::string& golden, const std::string& name) {
-  RPLGameRecord record = readGolden(golden);
-  record.end.name = name;
-  return asBody(writeGameRecord(record));
 }
 
 }  // namespace
@@ -282,6 +277,11 @@ TEST_F(ServerOnPostgreSQL, AServerOutlivesARestartOfItsDatabase) {
   const Answer mouse = send(server, asBody(fileBytes(goldenGame("mouse-game.vpg"))));
   EXPECT_EQ(mouse.status, 201) << mouse.body;
   EXPECT_EQ(ranking(server)["total"], 2);
+}
+
+// A 201 is committed on PostgreSQL before it is sent, whatever ends the server after it.
+TEST_F(ServerOnPostgreSQL, EveryAnsweredGameSurvivesAKill9) {
+  expectAnsweredGamesSurviveAKill9(sPostgreSQL->newDatabase());
 }
 
 // --db takes a PostgreSQL connection URL in either spelling; anything else is an SQLite file.

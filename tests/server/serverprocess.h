@@ -34,10 +34,24 @@ RPLGameRecord readGolden(const std::string& name) {
   return read.record;
 }
 
+// A golden game under another name: another game, that verifies as well.
+std::string renamed(const std::string& golden, const std::string& name) {
+  RPLGameRecord record = readGolden(golden);
+  record.end.name = name;
+  return asBody(writeGameRecord(record));
+}
+
 // The server program, running from construction to destruction on the database given.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::string& database) {
+  // extra: more options, after the database's.
+  explicit ServerProcess(const std::string& database, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> words = {VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db", database,
+                                      "--workers", "2"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("cannot make a pipe");
     mPid = ::fork();
@@ -46,8 +60,7 @@ class ServerProcess {
       ::close(out[0]);
       ::close(out[1]);
       ::unsetenv("DISPLAY");
-      ::execl(VORPLEX_SERVER_PROGRAM, VORPLEX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db", database.c_str(),
-              "--workers", "2", static_cast<char*>(nullptr));
+      ::execv(VORPLEX_SERVER_PROGRAM, arguments.data());
       _exit(127);
     }
     ::close(out[1]);
@@ -62,10 +75,16 @@ class ServerProcess {
     mPort = std::stoi(line.substr(at + marker.size()));
   }
   ~ServerProcess() {
-    ::kill(mPid, SIGTERM);
+    if (mPid > 0) stop(SIGTERM);
+  }
+  // Ends it with signal and waits for it: SIGKILL as a power cut would.
+  void stop(int signal) {
+    ::kill(mPid, signal);
     int status = 0;
     ::waitpid(mPid, &status, 0);
+    mPid = -1;
   }
+  int port() const { return mPort; }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
