@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path goldenGame(const std::string& name) {
+inline fs::path goldenGame(const std::string& name) {
   return fs::path(VORPLEX_SOURCE_DIR) / "tests" / "app" / "gamerecords" / name;
 }
 
-std::string asBody(const std::vector<std::uint8_t>& bytes) {
+inline std::string asBody(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-RPLGameRecord readGolden(const std::string& name) {
+inline RPLGameRecord readGolden(const std::string& name) {
   const std::vector<std::uint8_t> bytes = fileBytes(goldenGame(name));
   const RPLGameReadResult read = readGameRecord(bytes, rplGameVersion(bytes));
   if (!read.ok) throw std::runtime_error(name + ": " + read.error);
@@ -35,7 +35,7 @@ RPLGameRecord readGolden(const std::string& name) {
 }
 
 // A golden game under another name: another game, that verifies as well.
-std::string renamed(const std::string& golden, const std::string& name) {
+inline std::string renamed(const std::string& golden, const std::string& name) {
   RPLGameRecord record = readGolden(golden);
   record.end.name = name;
   return asBody(writeGameRecord(record));
@@ -104,14 +104,14 @@ struct Answer {
   std::string body;
 };
 
-Answer send(const ServerProcess& server, const std::string& body) {
+inline Answer send(const ServerProcess& server, const std::string& body) {
   httplib::Client client = server.client();
   const httplib::Result result = client.Post("/api/games", body, "application/octet-stream");
   if (!result) return Answer{-1, httplib::to_string(result.error())};
   return Answer{result->status, result->body};
 }
 
-Answer get(const ServerProcess& server, const std::string& path) {
+inline Answer get(const ServerProcess& server, const std::string& path) {
   httplib::Client client = server.client();
   const httplib::Result result = client.Get(path);
   if (!result) return Answer{-1, httplib::to_string(result.error())};
